@@ -1,0 +1,288 @@
+#include "DOSKIT/directory_cache.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <numeric>
+#include <unordered_set>
+
+#include "DOSKIT/dos_names.h"
+#include "DOSKIT/dos_paths.h"
+
+namespace tolv {
+namespace {
+
+constexpr std::size_t kLongestComponent = 255;
+
+std::string Join(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  path.append(name);
+  return path;
+}
+
+std::string Parent(const std::string& directory) {
+  auto slash = directory.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return directory.substr(0, slash);
+}
+
+std::string Canonical(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) != nullptr) return resolved;
+  return path;
+}
+
+std::string CurrentDirectory() {
+  char buffer[PATH_MAX];
+  if (::getcwd(buffer, sizeof buffer) != nullptr) return buffer;
+  return ".";
+}
+
+bool IsOrdinaryFile(const std::string& directory, const dirent& entry) {
+  if (entry.d_type == DT_REG) return true;
+  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+  struct stat status;
+  return ::stat(Join(directory, entry.d_name).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+}  // namespace
+
+DirectoryListing::DirectoryListing(std::string hostPath, int& error)
+    : hostPath_(std::move(hostPath)) {
+  error = 0;
+  DIR* directory = ::opendir(hostPath_.c_str());
+  if (directory == nullptr) {
+    error = errno;
+    return;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(directory);
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
+    std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    allNames_.emplace_back(name);
+    if (name.front() != '.' && IsOrdinaryFile(hostPath_, *entry))
+      files_.push_back(DirectoryEntry{std::string(name), {}, {}, {}});
+  }
+  ::closedir(directory);
+  if (error != 0) {
+    allNames_.clear();
+    files_.clear();
+    return;
+  }
+  std::sort(allNames_.begin(), allNames_.end());
+  for (const std::string& name : allNames_) firstByUpperName_.emplace(UpperCaseAscii(name), name);
+  AssignDosNames();
+}
+
+// A file keeps its own upper-cased name when that is a valid 8.3 name no other file
+// takes first; among names that upper-case alike, the one first in byte order wins
+// (an all upper-case name always does). Every other file gets an alias made from its
+// own real name, so it stays the same until another file's name collides with it.
+void DirectoryListing::AssignDosNames() {
+  std::sort(files_.begin(), files_.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.realName < b.realName; });
+  std::unordered_set<std::string> taken;
+  taken.reserve(files_.size() * 2);
+  for (DirectoryEntry& file : files_) {
+    std::string upper = UpperCaseAscii(file.realName);
+    if (IsValidDosName(upper) && taken.insert(upper).second) file.dosName = std::move(upper);
+  }
+  for (DirectoryEntry& file : files_) {
+    if (!file.dosName.empty()) continue;
+    for (int attempt = 0;; ++attempt) {
+      std::string alias = DosAlias(file.realName, attempt);
+      if (taken.insert(alias).second) {
+        file.dosName = std::move(alias);
+        break;
+      }
+    }
+  }
+  std::sort(files_.begin(), files_.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.dosName < b.dosName; });
+  byImage_.reserve(files_.size());
+  byUpperRealName_.reserve(files_.size());
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    files_[i].image = ParseDosPattern(files_[i].dosName).image;
+    byImage_.emplace(std::string(files_[i].image.data(), 11), i);
+    byUpperRealName_.emplace(UpperCaseAscii(files_[i].realName), i);
+  }
+}
+
+std::optional<std::size_t> DirectoryListing::FindImage(const std::array<char, 11>& image) const {
+  auto found = byImage_.find(std::string(image.data(), 11));
+  if (found == byImage_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::vector<std::size_t> DirectoryListing::FindRealName(std::string_view name) const {
+  std::vector<std::size_t> matches;
+  auto [first, last] = byUpperRealName_.equal_range(UpperCaseAscii(name));
+  for (auto it = first; it != last; ++it) matches.push_back(it->second);
+  std::sort(matches.begin(), matches.end());
+  return matches;
+}
+
+std::optional<std::string> DirectoryListing::MatchName(std::string_view name) const {
+  if (std::binary_search(allNames_.begin(), allNames_.end(), name)) return std::string(name);
+  auto found = firstByUpperName_.find(UpperCaseAscii(name));
+  if (found == firstByUpperName_.end()) return std::nullopt;
+  return found->second;
+}
+
+const FileStatus& DirectoryListing::Status(std::size_t index) {
+  DirectoryEntry& file = files_.at(index);
+  if (!file.status) {
+    FileStatus status;
+    struct stat info;
+    if (::stat(Join(hostPath_, file.realName).c_str(), &info) == 0) {
+      status.size = static_cast<std::int64_t>(info.st_size);
+      std::tm local{};
+      if (::localtime_r(&info.st_mtime, &local) != nullptr) {
+        status.year = local.tm_year + 1900;
+        status.month = local.tm_mon + 1;
+        status.day = local.tm_mday;
+        status.hour = local.tm_hour;
+        status.minute = local.tm_min;
+        status.second = local.tm_sec;
+      }
+    }
+    // A file that vanished since the directory was read keeps size 0 and the zero
+    // date, as a damaged directory entry did.
+    file.status = status;
+  }
+  return *file.status;
+}
+
+DirectoryCache::DirectoryCache(std::size_t keptListings)
+    : currentDirectory_(CurrentDirectory()), keptListings_(std::max<std::size_t>(1, keptListings)) {}
+
+ResolvedDirectory DirectoryCache::ResolveDirectory(std::string_view dosDirectory) {
+  std::string key(dosDirectory);
+  if (auto found = resolved_.find(key); found != resolved_.end()) return found->second;
+
+  DosPath path = SplitDosPath(dosDirectory);
+  ResolvedDirectory result;
+  std::string current = path.absolute ? "/" : currentDirectory_;
+  for (const std::string& component : path.components) {
+    if (component.size() > kLongestComponent) {
+      result.error = ENAMETOOLONG;
+      break;
+    }
+    if (component == ".") continue;
+    if (component == "..") {
+      current = Parent(current);
+      continue;
+    }
+    std::string candidate = Join(current, component);
+    struct stat info;
+    bool exists = ::stat(candidate.c_str(), &info) == 0;
+    if (!exists) {
+      int error = 0;
+      if (auto listing = Listing(current, error)) {
+        if (auto match = listing->MatchName(component)) {
+          candidate = Join(current, *match);
+          exists = ::stat(candidate.c_str(), &info) == 0;
+        }
+      }
+    }
+    if (!exists) {
+      result.error = ENOENT;
+      break;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+      result.error = ENOTDIR;
+      break;
+    }
+    current = Canonical(candidate);
+  }
+  if (result.error == 0) result.hostPath = current;
+  resolved_.emplace(std::move(key), result);
+  return result;
+}
+
+ResolvedFile DirectoryCache::ResolveFile(std::string_view dosName) {
+  ResolvedFile file;
+  std::string_view directoryText = dosName;
+  std::string_view last;
+  auto separator = dosName.find_last_of("\\/");
+  if (separator != std::string_view::npos) {
+    directoryText = dosName.substr(0, separator + 1);
+    last = dosName.substr(separator + 1);
+  } else if (dosName.size() >= 2 && dosName[1] == ':') {
+    directoryText = dosName.substr(0, 2);
+    last = dosName.substr(2);
+  } else {
+    directoryText = {};
+    last = dosName;
+  }
+
+  ResolvedDirectory directory = ResolveDirectory(directoryText);
+  if (directory.error != 0) {
+    file.outcome = directory.error == ENAMETOOLONG ? ResolvedFile::Outcome::kBadName
+                                                   : ResolvedFile::Outcome::kNoDirectory;
+    return file;
+  }
+  file.directory = directory.hostPath;
+  if (last.empty() || last == "." || last == "..") {
+    file.outcome = ResolvedFile::Outcome::kDirectoryName;
+    file.hostPath = last.empty() ? directory.hostPath : Join(directory.hostPath, last);
+    return file;
+  }
+  if (last.size() > kLongestComponent) {
+    file.outcome = ResolvedFile::Outcome::kBadName;
+    return file;
+  }
+  file.fileName = std::string(last);
+  struct stat info;
+  if (::lstat(Join(file.directory, last).c_str(), &info) == 0) {
+    file.outcome = ResolvedFile::Outcome::kExists;
+  } else {
+    int error = 0;
+    auto listing = Listing(file.directory, error);
+    auto match = listing ? listing->MatchName(last) : std::nullopt;
+    if (match) {
+      file.fileName = *match;
+      file.outcome = ResolvedFile::Outcome::kExists;
+    } else {
+      file.outcome = ResolvedFile::Outcome::kNew;
+    }
+  }
+  file.hostPath = Join(file.directory, file.fileName);
+  return file;
+}
+
+std::shared_ptr<DirectoryListing> DirectoryCache::Listing(const std::string& hostDirectory,
+                                                          int& error) {
+  error = 0;
+  for (auto it = listings_.begin(); it != listings_.end(); ++it) {
+    if ((*it)->hostPath() == hostDirectory) {
+      listings_.splice(listings_.begin(), listings_, it);
+      return listings_.front();
+    }
+  }
+  auto listing = std::make_shared<DirectoryListing>(hostDirectory, error);
+  if (error != 0) return nullptr;
+  listings_.push_front(listing);
+  if (listings_.size() > keptListings_) listings_.pop_back();
+  return listing;
+}
+
+void DirectoryCache::Forget(const std::string& hostDirectory) {
+  listings_.remove_if([&](const std::shared_ptr<DirectoryListing>& listing) {
+    return listing->hostPath() == hostDirectory;
+  });
+}
+
+}  // namespace tolv

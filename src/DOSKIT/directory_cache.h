@@ -1,0 +1,122 @@
+// The directories of the run as DOS saw them: every existing component of a path is
+// found without regard to letter case, every ordinary file has an upper-case 8.3 name,
+// and a directory is read once and kept until TOLV writes into it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tolv {
+
+/// Size and last-write time of a file, in local time with the real year.
+struct FileStatus {
+  std::int64_t size = 0;
+  int year = 1980;
+  int month = 0;
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+/// One ordinary file: a regular file, or a symbolic link to one, whose name does not
+/// begin with ".".
+struct DirectoryEntry {
+  std::string realName;
+  std::string dosName;
+  std::array<char, 11> image{};  // dosName as an 11-byte pattern image
+  std::optional<FileStatus> status;  // read when first needed
+};
+
+/// What one reading of a directory found.
+class DirectoryListing {
+ public:
+  /// Reads the directory at the host path. `error` is 0, or the errno of the failure.
+  DirectoryListing(std::string hostPath, int& error);
+
+  const std::string& hostPath() const { return hostPath_; }
+
+  /// The ordinary files, in ascending byte order of their DOS names.
+  const std::vector<DirectoryEntry>& files() const { return files_; }
+
+  /// The file whose DOS name has this 11-byte image.
+  std::optional<std::size_t> FindImage(const std::array<char, 11>& image) const;
+
+  /// The files whose real name equals the given name, letter case ignored, in order.
+  std::vector<std::size_t> FindRealName(std::string_view name) const;
+
+  /// Any entry of the directory (file, directory, hidden or not): the exact name if it
+  /// exists, otherwise the case-insensitive match that sorts first in byte order.
+  std::optional<std::string> MatchName(std::string_view name) const;
+
+  /// All names of the directory, hidden ones included, in byte order.
+  const std::vector<std::string>& allNames() const { return allNames_; }
+
+  /// Size and date of a file, read from the file system on first need.
+  const FileStatus& Status(std::size_t index);
+
+ private:
+  void AssignDosNames();
+
+  std::string hostPath_;
+  std::vector<std::string> allNames_;
+  std::unordered_map<std::string, std::string> firstByUpperName_;
+  std::vector<DirectoryEntry> files_;
+  std::unordered_map<std::string, std::size_t> byImage_;
+  std::unordered_multimap<std::string, std::size_t> byUpperRealName_;
+};
+
+/// A DOS file name resolved to the host: where to open or create it.
+struct ResolvedFile {
+  enum class Outcome {
+    kExists,           // hostPath names an existing entry
+    kNew,              // the directory exists, the file not yet
+    kNoDirectory,      // a directory of the path does not exist, or is not one
+    kDirectoryName,    // the name ends in a separator or names "." or ".."
+    kBadName,          // a component longer than 255 bytes
+  };
+  Outcome outcome = Outcome::kNoDirectory;
+  std::string hostPath;   // directory + "/" + fileName
+  std::string directory;  // canonical host path of the containing directory
+  std::string fileName;   // the name on disk, or as written for a new file
+};
+
+/// Outcome of resolving a directory.
+struct ResolvedDirectory {
+  int error = 0;  // 0, or ENOENT / ENOTDIR / ENAMETOOLONG / EACCES
+  std::string hostPath;
+};
+
+class DirectoryCache {
+ public:
+  /// `keptListings` bounds the memory: the listings of that many directories are kept.
+  explicit DirectoryCache(std::size_t keptListings = 8);
+
+  /// Resolves a DOS path of a directory ("C:\BBS\UP\", "UP", "" for the current one).
+  ResolvedDirectory ResolveDirectory(std::string_view dosDirectory);
+
+  /// Resolves a DOS file name to the host path to open or create.
+  ResolvedFile ResolveFile(std::string_view dosName);
+
+  /// The listing of a resolved directory, read on first need. `error` as for
+  /// DirectoryListing; on error the result is null.
+  std::shared_ptr<DirectoryListing> Listing(const std::string& hostDirectory, int& error);
+
+  /// Drops what is kept of a directory: TOLV has written into it.
+  void Forget(const std::string& hostDirectory);
+
+ private:
+  std::string currentDirectory_;
+  std::size_t keptListings_;
+  std::list<std::shared_ptr<DirectoryListing>> listings_;  // most recently used first
+  std::unordered_map<std::string, ResolvedDirectory> resolved_;
+};
+
+}  // namespace tolv

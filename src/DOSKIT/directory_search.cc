@@ -1,0 +1,105 @@
+#include "DOSKIT/directory_search.h"
+
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "DOSKIT/dos_paths.h"
+
+namespace tolv {
+
+int DirectorySearch::FindFirst(std::string_view directory, std::string_view pattern,
+                               [[maybe_unused]] int attribute) {
+  record_ = SearchRecord{};
+  if (pattern.find_first_of("\\/:") != std::string_view::npos) return kDosFileNotFound;
+
+  ResolvedDirectory resolved = directories_.ResolveDirectory(directory);
+  if (resolved.error != 0) return kDosPathNotFound;
+  int error = 0;
+  record_.listing = directories_.Listing(resolved.hostPath, error);
+  if (!record_.listing) return error == EACCES || error == EPERM ? kDosAccessDenied : kDosPathNotFound;
+
+  record_.pattern = ParseDosPattern(pattern);
+  if (!record_.pattern.hasWildcards) {
+    // One hash lookup for the DOS name and one for the real name: no walk.
+    if (record_.pattern.usable) {
+      if (auto byName = record_.listing->FindImage(record_.pattern.image))
+        record_.candidates.push_back(*byName);
+    }
+    for (std::size_t index : record_.listing->FindRealName(pattern))
+      record_.candidates.push_back(index);
+    std::sort(record_.candidates.begin(), record_.candidates.end());
+    record_.candidates.erase(std::unique(record_.candidates.begin(), record_.candidates.end()),
+                             record_.candidates.end());
+  }
+  return Advance();
+}
+
+int DirectorySearch::FindNext() {
+  if (!record_.listing) return kDosNoMoreFiles;
+  return Advance();
+}
+
+int DirectorySearch::Advance() {
+  record_.hasFound = false;
+  const auto& files = record_.listing->files();
+  if (!record_.pattern.hasWildcards) {
+    if (record_.next >= record_.candidates.size()) return kDosNoMoreFiles;
+    record_.found = record_.candidates[record_.next++];
+    record_.hasFound = true;
+    return kFound;
+  }
+  while (record_.next < files.size()) {
+    std::size_t index = record_.next++;
+    if (MatchesDosPattern(record_.pattern, files[index].dosName)) {
+      record_.found = index;
+      record_.hasFound = true;
+      return kFound;
+    }
+  }
+  return kDosNoMoreFiles;
+}
+
+std::string DirectorySearch::EntryName() const {
+  if (!record_.hasFound) return {};
+  return record_.listing->files()[record_.found].dosName;
+}
+
+std::string DirectorySearch::EntryRealName() const {
+  if (!record_.hasFound) return {};
+  return record_.listing->files()[record_.found].realName;
+}
+
+const FileStatus& DirectorySearch::FoundStatus() {
+  static const FileStatus kNothing;
+  if (!record_.hasFound) return kNothing;
+  return record_.listing->Status(record_.found);
+}
+
+std::int64_t DirectorySearch::EntrySize() { return FoundStatus().size; }
+
+DosDate DirectorySearch::EntryDate() {
+  const FileStatus& status = FoundStatus();
+  return DosDate{status.year, status.month, status.day};
+}
+
+DosTime DirectorySearch::EntryTime() {
+  const FileStatus& status = FoundStatus();
+  return DosTime{status.hour, status.minute, status.second / 2};
+}
+
+DiskSpace DiskFreeSpace([[maybe_unused]] std::string_view drive, bool& known) {
+  DiskSpace space;
+  struct statvfs figures;
+  known = ::statvfs(".", &figures) == 0;
+  if (known) {
+    space.totalClusters = figures.f_blocks;
+    space.bytesPerSector = figures.f_frsize;
+    space.freeClusters = figures.f_bavail;
+    space.sectorsPerCluster = 1;
+  }
+  return space;
+}
+
+}  // namespace tolv

@@ -1,0 +1,96 @@
+// The directory search of DOS: find the first ordinary file that matches a pattern in
+// a directory, then the next ones, and read the found file's name, size and date.
+//
+// On DOS each search filled one 128-byte buffer registered once as the disk transfer
+// area, through an interrupt-call routine with register images (CallInterrupt,
+// RegisterRecord, the transfer area, DosVersion). Linux has no counterpart of that
+// interface, so none is built: the SearchRecord here holds the search state and the
+// entry found, and the file system is asked through DirectoryCache.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "DOSKIT/directory_cache.h"
+#include "DOSKIT/dos_names.h"
+
+namespace tolv {
+
+/// Results of FindFirst and FindNext: 0 when a file was found, otherwise DOS's code.
+inline constexpr int kFound = 0;
+inline constexpr int kDosFileNotFound = 2;
+inline constexpr int kDosPathNotFound = 3;
+inline constexpr int kDosAccessDenied = 5;
+inline constexpr int kDosNoMoreFiles = 18;
+
+struct DosDate {
+  int year = 1980;  // the real year
+  int month = 0;
+  int day = 0;
+};
+
+struct DosTime {
+  int hour = 0;
+  int minute = 0;
+  int twoSeconds = 0;  // the seconds divided by two, as DOS stores them
+};
+
+/// The state of the search under way and the last file it found.
+struct SearchRecord {
+  std::shared_ptr<DirectoryListing> listing;
+  DosPattern pattern;
+  std::vector<std::size_t> candidates;  // for a pattern without wildcards
+  std::size_t next = 0;                  // next file or candidate to look at
+  std::size_t found = 0;                 // index of the last file found
+  bool hasFound = false;
+};
+
+class DirectorySearch {
+ public:
+  explicit DirectorySearch(DirectoryCache& directories) : directories_(directories) {}
+
+  /// Starts a search for `pattern` in the DOS `directory` (a path prefix such as
+  /// "C:\BBS\UP\", or empty for the current directory). Only ordinary files are ever
+  /// found, whatever `attribute` holds; files come in ascending byte order of their
+  /// DOS names. A pattern without wildcards also matches the file of that real name,
+  /// letter case ignored. A pattern holding "\", "/" or ":" never matches: a name
+  /// read from a file must not reach outside its directory.
+  int FindFirst(std::string_view directory, std::string_view pattern, int attribute = 0);
+
+  /// The next file of the search begun by the last FindFirst.
+  int FindNext();
+
+  /// The DOS name of the last file found: upper case, 8.3, no path.
+  std::string EntryName() const;
+  /// Its real name in the directory.
+  std::string EntryRealName() const;
+  /// Its size in bytes (64-bit).
+  std::int64_t EntrySize();
+  /// Its last-write date, local time.
+  DosDate EntryDate();
+  /// Its last-write time, local time.
+  DosTime EntryTime();
+
+ private:
+  int Advance();
+  const FileStatus& FoundStatus();
+
+  DirectoryCache& directories_;
+  SearchRecord record_;
+};
+
+/// Total and free space of the file system of a drive, in DOS's terms (on Linux the
+/// file system of the current directory, since drive letters are dropped).
+struct DiskSpace {
+  std::uint64_t totalClusters = 0;
+  std::uint64_t bytesPerSector = 0;
+  std::uint64_t freeClusters = 0;
+  std::uint64_t sectorsPerCluster = 0;
+};
+/// `known` is false when the file system cannot be asked; the figures are then zero.
+DiskSpace DiskFreeSpace(std::string_view drive, bool& known);
+
+}  // namespace tolv

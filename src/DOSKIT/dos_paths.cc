@@ -1,0 +1,53 @@
+#include "DOSKIT/dos_paths.h"
+
+#include "textio/failure.h"
+
+namespace tolv {
+namespace {
+
+bool HasDrive(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+}  // namespace
+
+bool IsAcceptableFileName(std::string_view name) {
+  if (name.empty()) return false;
+  std::size_t start = HasDrive(name) ? 2 : 0;
+  for (std::size_t i = start; i < name.size(); ++i) {
+    unsigned char byte = static_cast<unsigned char>(name[i]);
+    if (byte < 32) return false;
+    if (std::string_view("\"+,;<=>[]|*?:").find(static_cast<char>(byte)) !=
+        std::string_view::npos)
+      return false;
+  }
+  return true;
+}
+
+DosPath SplitDosPath(std::string_view path) {
+  DosPath split;
+  if (HasDrive(path)) path.remove_prefix(2);
+  split.absolute = !path.empty() && IsPathSeparator(path.front());
+  std::string component;
+  for (char c : path) {
+    if (IsPathSeparator(c)) {
+      if (!component.empty()) split.components.push_back(std::move(component));
+      component.clear();
+    } else {
+      component.push_back(c);
+    }
+  }
+  if (!component.empty()) split.components.push_back(std::move(component));
+  return split;
+}
+
+std::string DirectoryPart(std::string_view path) {
+  if (path.empty()) Fail(FailureNumber::kIllegalFunctionCall);
+  std::string_view rest = path.substr(0, path.size() - 1);
+  auto separator = rest.find_last_of("\\/");
+  if (separator == std::string_view::npos) return {};
+  return std::string(path.substr(0, separator + 1));
+}
+
+}  // namespace tolv

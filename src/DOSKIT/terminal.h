@@ -1,0 +1,21 @@
+// The console device: whether the standard streams are a terminal, and the one key
+// that a failure report waits for.
+#pragma once
+
+namespace tolv {
+
+/// True when standard output is a terminal.
+bool StandardOutputIsTerminal();
+
+/// True when standard input and standard output are both terminals.
+bool ConsoleIsInteractive();
+
+/// Pauses briefly, discards the keys typed ahead, then waits for one key press,
+/// read in raw mode and not echoed.
+void WaitForKey();
+
+/// A write beyond a file-size limit must fail as a full disk does, not end the
+/// process with a signal.
+void IgnoreFileSizeSignal();
+
+}  // namespace tolv

@@ -1,0 +1,47 @@
+#include "areas/description_file.h"
+
+#include <algorithm>
+
+#include "textio/field_input.h"
+
+namespace tolv {
+
+std::string DescriptionFileName(const Area& area) { return area.path + "FILES.BBS"; }
+
+void LoadDescriptionFile(FileChannels& files, const Area& area, std::string_view extDescMarker,
+                         DescriptionTable& table) {
+  table.records.Clear();
+  int number = files.NextFreeFileNumber();
+  files.OpenFile(DescriptionFileName(area), number, OpenMode::kInput);
+  FileChannel& file = files.Channel(number);
+  while (!AtEndOfFile(file)) {
+    std::string line = ReadLine(file);
+    bool continues = !extDescMarker.empty() && line.starts_with(extDescMarker);
+    if (!continues) {
+      table.records.Add(std::move(line));
+      continue;
+    }
+    // A continuation line with no record before it has nothing to join.
+    if (table.records.Count() == 0) continue;
+    std::string& record = table.records[table.records.Count()];
+    if (record.size() + 2 + line.size() > kLongestString) Fail(FailureNumber::kIllegalFunctionCall);
+    record += "\r\n";
+    record += line;
+  }
+  files.CloseFile(number);
+}
+
+bool IsEntryLine(std::string_view record) {
+  return !record.empty() &&
+         std::string_view(" .\\/[]:|<>+=;,").find(record.front()) == std::string_view::npos;
+}
+
+Entry SplitEntry(std::string_view record) {
+  auto blank = record.find(' ');
+  if (blank == std::string_view::npos) return Entry{record, {}};
+  std::string_view description = record.substr(blank);
+  description.remove_prefix(std::min(description.find_first_not_of(' '), description.size()));
+  return Entry{record.substr(0, blank), description};
+}
+
+}  // namespace tolv

@@ -1,0 +1,42 @@
+// FILES.BBS: the records of an area's description file, and what an entry holds.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "areas/name_table.h"
+#include "run/settings.h"
+#include "textio/file_channel.h"
+
+namespace tolv {
+
+/// The records of one area's FILES.BBS in slots 1 to Count(), with the keep mark of
+/// each slot for the rewrite.
+struct DescriptionTable {
+  NameTable records;
+  std::vector<bool> keep;
+};
+
+/// Reads the area's FILES.BBS (its path followed directly by "FILES.BBS") into the
+/// table. With a non-empty EXTDESC marker, a line that begins with it is joined to
+/// the record before it with CR LF; one before any record is dropped. A record longer
+/// than 32767 bytes is "Illegal function call"; a file that cannot be read ends the run.
+void LoadDescriptionFile(FileChannels& files, const Area& area, std::string_view extDescMarker,
+                         DescriptionTable& table);
+
+/// True when the record lists a file: not empty, and its first byte none of
+/// blank . \ / [ ] : | < > + = ; ,
+bool IsEntryLine(std::string_view record);
+
+struct Entry {
+  std::string_view name;         // up to the first blank
+  std::string_view description;  // after it, leading blanks removed
+};
+/// The file name and description of an entry line.
+Entry SplitEntry(std::string_view record);
+
+/// The path of an area's FILES.BBS.
+std::string DescriptionFileName(const Area& area);
+
+}  // namespace tolv

@@ -1,0 +1,81 @@
+#include "areas/scan_pass.h"
+
+#include "areas/QUICKSTR/sort_range.h"
+#include "areas/SEARCH/search_sorted.h"
+#include "areas/description_file.h"
+#include "listing/listing_lines.h"
+#include "textio/print.h"
+
+namespace tolv {
+namespace {
+
+void RewriteDescriptionFile(RunState& run, const Area& area, const DescriptionTable& table) {
+  int number = run.files.NextFreeFileNumber();
+  run.files.OpenFile(DescriptionFileName(area), number, OpenMode::kReplace);
+  FileChannel& file = run.files.Channel(number);
+  for (std::size_t slot = 1; slot <= table.records.Count(); ++slot)
+    if (table.keep[slot]) PrintText(file, table.records[slot], Ending::kEndLine);
+  run.files.CloseFile(number);
+}
+
+}  // namespace
+
+NameTable BuildNofileMatches(RunState& run, const Area& area) {
+  NameTable matches;
+  for (const std::string& pattern : run.settings.noFilePatterns)
+    for (int found = run.search.FindFirst(area.path, pattern); found == kFound;
+         found = run.search.FindNext())
+      matches.Add(run.search.EntryName());
+  SortRange(matches, 1, matches.Count());
+  return matches;
+}
+
+void ScanArea(RunState& run, const Area& area, const NameTable& nofileMatches) {
+  const Settings& settings = run.settings;
+  ShowProgress(run, "Reading...     ");
+  DescriptionTable table;
+  LoadDescriptionFile(run.files, area, settings.extDescMarker, table);
+  const std::size_t count = table.records.Count();
+
+  if (area.HasOption("/S")) {
+    ShowProgress(run, "Sorting...     ");
+    SortRange(table.records, 1, count);
+  }
+
+  ShowProgress(run, "Scanning...     ");
+  const bool dropMissing = area.HasOption("/K");
+  const bool markMissing = area.HasOption("/M");
+  run.totals.areaFiles = 0;
+  run.totals.areaBytes = 0;
+  table.keep.assign(count + 1, true);
+  for (std::size_t slot = 1; slot <= count; ++slot) {
+    const std::string& record = table.records[slot];
+    if (!IsEntryLine(record)) {
+      WriteTextLine(run.listings, settings.colors, record);
+      continue;
+    }
+    Entry entry = SplitEntry(record);
+    if (SearchSorted(nofileMatches, nofileMatches.Count(), entry.name) != 0) {
+      table.keep[slot] = false;
+      continue;
+    }
+    if (run.search.FindFirst(area.path, entry.name) == kFound) {
+      ++run.totals.areaFiles;
+      // NOSIZE hides the sizes, but the byte counts of the macros still add them.
+      std::int64_t size = run.search.EntrySize();
+      run.totals.areaBytes += size;
+      DosDate date = settings.noDate ? DosDate{} : run.search.EntryDate();
+      WriteEntryLine(run.listings, settings, entry.name, entry.description, size, date);
+    } else {
+      if (dropMissing) table.keep[slot] = false;
+      if (markMissing) WriteMissingLine(run.listings, settings, entry.name, entry.description);
+    }
+  }
+
+  if (area.HasOption("/W")) {
+    ShowProgress(run, "Writing...     ");
+    RewriteDescriptionFile(run, area, table);
+  }
+}
+
+}  // namespace tolv

@@ -1,0 +1,21 @@
+// The scan of one area: every FILES.BBS record listed as text, as a found file or as
+// a missing one, and FILES.BBS written back on request.
+#pragma once
+
+#include "areas/name_table.h"
+#include "run/run_state.h"
+#include "run/settings.h"
+
+namespace tolv {
+
+/// The DOS names of the area's files that the NOFILE patterns match, sorted; a file
+/// matched by two patterns is held twice.
+NameTable BuildNofileMatches(RunState& run, const Area& area);
+
+/// Reads the area's FILES.BBS, sorts it with "/S", lists every record in the open
+/// listings and counts the files found into areaFiles and areaBytes; hides NOFILE
+/// entries, marks missing ones with "/M", drops them with "/K", and with "/W" writes
+/// the kept records back as the new FILES.BBS, replacing the old one in one step.
+void ScanArea(RunState& run, const Area& area, const NameTable& nofileMatches);
+
+}  // namespace tolv

@@ -1,0 +1,57 @@
+#include "areas/update_pass.h"
+
+#include <vector>
+
+#include "areas/QUICKSTR/sort_range.h"
+#include "areas/SEARCH/search_sorted.h"
+#include "areas/description_file.h"
+#include "textio/field_input.h"
+#include "textio/print.h"
+
+namespace tolv {
+
+void UpdateArea(RunState& run, const Area& area, const NameTable& nofileMatches) {
+  NameTable names;
+  for (int found = run.search.FindFirst(area.path, "*.*"); found == kFound;
+       found = run.search.FindNext())
+    names.Add(run.search.EntryName());
+  const std::size_t count = names.Count();
+  SortRange(names, 1, count);
+  std::vector<bool> listed(count + 1, false);
+
+  const std::string descriptionFile = DescriptionFileName(area);
+  int number = run.files.NextFreeFileNumber();
+  run.files.OpenFile(descriptionFile, number, OpenMode::kInput);
+  FileChannel& input = run.files.Channel(number);
+  // Line by line, with no joining: a continuation line can name a file too.
+  while (!AtEndOfFile(input)) {
+    std::string line = ReadLine(input);
+    if (!IsEntryLine(line)) continue;
+    if (std::size_t slot = SearchSorted(names, count, SplitEntry(line).name)) listed[slot] = true;
+  }
+  run.files.CloseFile(number);
+
+  for (std::size_t match = 1; match <= nofileMatches.Count(); ++match)
+    if (std::size_t slot = SearchSorted(names, count, nofileMatches[match])) listed[slot] = true;
+
+  number = run.files.NextFreeFileNumber();
+  run.files.OpenFile(descriptionFile, number, OpenMode::kAppend);
+  FileChannel& output = run.files.Channel(number);
+  if (output.unixLineEnds()) output.UseLineFeedLineEnds();
+  bool first = true;
+  for (std::size_t slot = 1; slot <= count; ++slot) {
+    if (listed[slot]) continue;
+    if (first) {
+      // The new entry must not join a last line that has no line end.
+      auto before = output.byteBeforeWriteStart();
+      if (before && *before != '\r' && *before != '\n') output.EndLine();
+      first = false;
+    }
+    PrintText(output, names[slot]);
+    PrintText(output, " ");
+    PrintText(output, run.settings.updateText, Ending::kEndLine);
+  }
+  run.files.CloseFile(number);
+}
+
+}  // namespace tolv

@@ -1,0 +1,18 @@
+// The update of one area: the files of its directory that FILES.BBS does not list
+// yet are added to it.
+#pragma once
+
+#include "areas/name_table.h"
+#include "run/run_state.h"
+#include "run/settings.h"
+
+namespace tolv {
+
+/// Appends to the area's FILES.BBS one line per ordinary file of the directory that
+/// no entry line names (byte for byte, as the directory search returns it) and no
+/// NOFILE pattern matches: the name, a blank and the UPDATE text, in byte order. A
+/// last line without a line end is ended first; a FILES.BBS with Unix line ends gets
+/// Unix line ends. A missing FILES.BBS ends the run; it is never created here.
+void UpdateArea(RunState& run, const Area& area, const NameTable& nofileMatches);
+
+}  // namespace tolv

@@ -1,0 +1,26 @@
+// The run from start to end: configuration, listings, every area in order, the
+// closing lines and the elapsed time.
+#pragma once
+
+#include <string_view>
+
+#include "run/console.h"
+#include "run/run_state.h"
+
+namespace tolv {
+
+/// Exit statuses of a run.
+inline constexpr int kExitNormal = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUnknownKeywords = 2;
+
+/// Runs TOLV on the configuration the command tail names and returns the exit status.
+/// A failure anywhere ends the run here, with its report on the console and every
+/// open file closed.
+int RunProgram(std::string_view commandTail, Console& console, bool interactive);
+
+/// One area's console row, DIRHEADER, update pass, scan pass and DIRFOOTER; its counts
+/// are then added to the run's.
+void ProcessArea(RunState& run, int areaNumber);
+
+}  // namespace tolv

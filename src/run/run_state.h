@@ -1,0 +1,47 @@
+// The state of one run, handed to the operations that need it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "DOSKIT/directory_search.h"
+#include "run/console.h"
+#include "run/settings.h"
+#include "textio/file_channel.h"
+
+namespace tolv {
+
+/// Files found and their bytes: of the current area, and of the areas finished so far.
+struct RunTotals {
+  std::int64_t areaFiles = 0;
+  std::int64_t areaBytes = 0;
+  std::int64_t runFiles = 0;
+  std::int64_t runBytes = 0;
+};
+
+/// The open listings; either may be absent. Every listing line goes to the plain one
+/// first.
+struct Listings {
+  FileChannel* plain = nullptr;
+  FileChannel* ansi = nullptr;
+};
+
+struct RunState {
+  RunState(Console& theConsole, FileChannels& theFiles, DirectorySearch& theSearch)
+      : console(theConsole), files(theFiles), search(theSearch) {}
+
+  Settings settings;  // as read; the colours made into sequences after reading
+  RunTotals totals;
+  int currentArea = 0;
+  int progressColumn = 1;
+  Listings listings;
+  Console& console;
+  FileChannels& files;
+  DirectorySearch& search;
+};
+
+inline void ShowProgress(RunState& run, std::string_view text) {
+  ShowProgress(run.console, run.progressColumn, text);
+}
+
+}  // namespace tolv

@@ -1,0 +1,112 @@
+#include "textio/field_input.h"
+
+namespace tolv {
+namespace {
+
+constexpr unsigned char kCr = '\r';
+constexpr unsigned char kLf = '\n';
+
+void Collect(std::string& value, unsigned char byte, CallSite site) {
+  if (value.size() == kLongestString) Fail(FailureNumber::kIllegalFunctionCall, site);
+  value.push_back(static_cast<char>(byte));
+}
+
+// A CR has ended the line: an LF right after it belongs to that line end.
+void ConsumeLineFeedAfterCr(FileChannel& channel, CallSite site) {
+  auto next = channel.TakeByte(site);
+  if (next && *next != kLf) channel.PushBack();
+}
+
+}  // namespace
+
+bool AtEndOfFile(FileChannel& channel, CallSite site) {
+  if (!channel.TakeByte(site)) return true;
+  channel.PushBack();
+  return false;
+}
+
+std::string ReadField(FileChannel& channel, CallSite site) {
+  const bool unix = channel.unixText();
+  auto byte = channel.TakeByte(site);
+  if (!byte) Fail(FailureNumber::kInputPastEndOfFile, site);
+  while (*byte == ' ') {
+    byte = channel.TakeByte(site);
+    if (!byte) Fail(FailureNumber::kInputPastEndOfFile, site);
+  }
+
+  std::string value;
+  if (*byte == '"') {
+    for (;;) {
+      byte = channel.TakeByte(site);
+      if (!byte) return value;
+      if (*byte == '"') break;
+      if (*byte != 0) Collect(value, *byte, site);
+    }
+    do byte = channel.TakeByte(site);
+    while (byte && *byte == ' ');
+    if (!byte || *byte == ',') return value;
+    if (*byte == kCr)
+      ConsumeLineFeedAfterCr(channel, site);
+    else if (!(unix && *byte == kLf))
+      channel.PushBack();
+    return value;
+  }
+
+  bool afterLineFeed = false;
+  for (; byte; byte = channel.TakeByte(site)) {
+    if (*byte == ',') break;
+    if (*byte == kLf) {
+      if (unix) break;
+      // On DOS a line feed alone ends nothing, and a CR right after line feeds is
+      // taken as part of them.
+      afterLineFeed = true;
+      continue;
+    }
+    if (*byte == kCr) {
+      if (afterLineFeed) {
+        afterLineFeed = false;
+        continue;
+      }
+      ConsumeLineFeedAfterCr(channel, site);
+      break;
+    }
+    afterLineFeed = false;
+    if (*byte != 0) Collect(value, *byte, site);
+  }
+
+  std::size_t start = value.find_first_not_of(" \t");
+  if (start == std::string::npos) return {};
+  if (value[start] == '"') {
+    std::size_t close = value.find('"', start + 1);
+    return value.substr(start + 1, close == std::string::npos ? std::string::npos
+                                                              : close - start - 1);
+  }
+  std::size_t end = value.find_last_not_of(' ');
+  return value.substr(start, end + 1 - start);
+}
+
+std::string ReadLine(FileChannel& channel, CallSite site) {
+  const bool unix = channel.unixText();
+  auto byte = channel.TakeByte(site);
+  if (!byte) Fail(FailureNumber::kInputPastEndOfFile, site);
+  std::string value;
+  bool afterLineFeed = false;
+  for (; byte; byte = channel.TakeByte(site)) {
+    if (*byte == kCr) {
+      if (!afterLineFeed) {
+        ConsumeLineFeedAfterCr(channel, site);
+        break;
+      }
+    } else if (*byte == kLf) {
+      if (unix) break;
+      afterLineFeed = true;
+      Collect(value, *byte, site);
+      continue;
+    }
+    afterLineFeed = false;
+    if (*byte != 0) Collect(value, *byte, site);
+  }
+  return value;
+}
+
+}  // namespace tolv

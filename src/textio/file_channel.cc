@@ -1,0 +1,248 @@
+#include "textio/file_channel.h"
+
+#include <algorithm>
+
+#include "DOSKIT/directory_cache.h"
+#include "DOSKIT/dos_names.h"
+#include "DOSKIT/dos_paths.h"
+
+namespace tolv {
+namespace {
+
+constexpr unsigned char kCtrlZ = 26;
+constexpr std::int64_t kCtrlZWindow = 128;
+
+bool WritesToFile(OpenMode mode) { return mode != OpenMode::kInput; }
+
+}  // namespace
+
+FileChannel::FileChannel(int number, OpenMode mode, std::string fullPath, std::string directory)
+    : number_(number),
+      mode_(mode),
+      fullPath_(std::move(fullPath)),
+      directory_(std::move(directory)),
+      buffer_(kBlockSize) {}
+
+std::optional<unsigned char> FileChannel::TakeByte(CallSite site) {
+  if (!moreData_) return std::nullopt;
+  if (position_ == filled_) {
+    filled_ = file_.Read(buffer_.data(), buffer_.size(), site);
+    position_ = 0;
+    if (filled_ == 0) {
+      moreData_ = false;
+      return std::nullopt;
+    }
+  }
+  auto byte = static_cast<unsigned char>(buffer_[position_++]);
+  if (byte == kCtrlZ) {
+    --position_;
+    moreData_ = false;
+    return std::nullopt;
+  }
+  return byte;
+}
+
+void FileChannel::PushBack() {
+  if (position_ > 0) --position_;
+}
+
+void FileChannel::Emit(std::string_view bytes) {
+  while (!bytes.empty()) {
+    std::size_t room = buffer_.size() - position_;
+    std::size_t part = std::min(room, bytes.size());
+    std::copy_n(bytes.data(), part, buffer_.data() + position_);
+    position_ += part;
+    bytes.remove_prefix(part);
+    if (position_ == buffer_.size()) FlushBlock(CallSite::Here());
+  }
+}
+
+void FileChannel::FlushBlock(CallSite site) {
+  if (emptyPending_) {
+    file_.Truncate(0, site);
+    emptyPending_ = false;
+  }
+  std::size_t waiting = position_;
+  position_ = 0;
+  if (waiting > 0) file_.Write(buffer_.data(), waiting, site);
+}
+
+void FileChannel::Finish(CallSite site) {
+  if (WritesToFile(mode_)) FlushBlock(site);
+  if (mode_ == OpenMode::kReplace) {
+    // Flushed to the disk before the rename, so a power loss after it never leaves
+    // an empty FILES.BBS behind.
+    file_.Sync(site);
+    file_.Close(site);
+    ReplaceByRename(file_.path(), replaceTarget_, site);
+    return;
+  }
+  file_.Close(site);
+}
+
+void FileChannel::Abandon() {
+  if (mode_ == OpenMode::kReplace) {
+    std::string temporary = file_.path();
+    file_.CloseQuietly();
+    RemoveQuietly(temporary);
+    return;
+  }
+  if (WritesToFile(mode_)) {
+    try {
+      FlushBlock(CallSite::Here());
+    } catch (const Failure&) {
+      // The run is failing already; its first failure is the one reported.
+    }
+  }
+  file_.CloseQuietly();
+}
+
+FileChannels::~FileChannels() { AbandonAll(); }
+
+int FileChannels::NextFreeFileNumber() const {
+  for (int number = 1;; ++number) {
+    bool used = std::any_of(channels_.begin(), channels_.end(),
+                            [&](const auto& channel) { return channel->number() == number; });
+    if (!used) return number;
+  }
+}
+
+void FileChannels::OpenFile(std::string_view name, int number, OpenMode mode, CallSite site) {
+  if (number < 1 || number > 255) Fail(FailureNumber::kBadFileNameOrNumber, site);
+  for (const auto& channel : channels_)
+    if (channel->number() == number) Fail(FailureNumber::kFileAlreadyOpen, site);
+  if (!IsAcceptableFileName(name)) Fail(FailureNumber::kBadFileName, site);
+  channels_.push_back(Open(std::string(name), number, mode, site));
+}
+
+std::unique_ptr<FileChannel> FileChannels::Open(const std::string& name, int number,
+                                                OpenMode mode, CallSite site) {
+  using Outcome = ResolvedFile::Outcome;
+  ResolvedFile resolved = directories_.ResolveFile(name);
+  switch (resolved.outcome) {
+    case Outcome::kBadName:
+      Fail(FailureNumber::kBadFileName, site);
+    case Outcome::kNoDirectory:
+      Fail(FailureNumber::kPathNotFound, site);
+    case Outcome::kDirectoryName:
+      Fail(FailureNumber::kPathFileAccessError, site);
+    case Outcome::kNew:
+      if (mode == OpenMode::kInput) Fail(FailureNumber::kFileNotFound, site);
+      break;
+    case Outcome::kExists:
+      break;
+  }
+
+  auto channel = std::make_unique<FileChannel>(number, mode, UpperCaseAscii(resolved.hostPath),
+                                               resolved.directory);
+  if (WritesToFile(mode)) {
+    for (const auto& open : channels_)
+      if (WritesToFile(open->mode()) && open->fullPath() == channel->fullPath())
+        Fail(FailureNumber::kFileAlreadyOpen, site);
+    // A file without any write bit is read-only, as the DOS attribute was, even to root.
+    if (IsWriteProtected(resolved.hostPath)) Fail(FailureNumber::kPathFileAccessError, site);
+    directories_.Forget(resolved.directory);
+  }
+
+  switch (mode) {
+    case OpenMode::kInput: {
+      channel->file_ = OsFile::OpenForInput(resolved.hostPath, site);
+      channel->unixText_ = !channel->file_.ProbeText(site).hasCr;
+      break;
+    }
+    case OpenMode::kOutput:
+      channel->file_ = OsFile::OpenForOutput(resolved.hostPath, site);
+      channel->emptyPending_ = true;
+      break;
+    case OpenMode::kAppend: {
+      OsFile& file = channel->file_ = OsFile::OpenForAppend(resolved.hostPath, site);
+      std::int64_t size = file.Size(site);
+      std::int64_t start = size;
+      if (size > 0) {
+        // Writing starts at the first Ctrl-Z among the last 128 bytes, which the new
+        // text then overwrites; an earlier Ctrl-Z stays where it is.
+        std::int64_t from = std::max<std::int64_t>(size - kCtrlZWindow, 0);
+        char tail[kCtrlZWindow];
+        std::size_t got = file.ReadAt(tail, static_cast<std::size_t>(size - from), from, site);
+        for (std::size_t i = 0; i < got; ++i) {
+          if (static_cast<unsigned char>(tail[i]) == kCtrlZ) {
+            start = from + static_cast<std::int64_t>(i);
+            break;
+          }
+        }
+        if (start > 0) {
+          char before;
+          if (file.ReadAt(&before, 1, start - 1, site) == 1)
+            channel->byteBeforeWriteStart_ = static_cast<unsigned char>(before);
+        }
+        TextProbe probe = file.ProbeText(site);
+        channel->unixLineEnds_ = probe.hasLf && !probe.hasCr;
+      }
+      file.Seek(start, site);
+      break;
+    }
+    case OpenMode::kReplace: {
+      // Refused before anything changes: a file that may not be written, or a
+      // directory that does not let the new text in.
+      if (resolved.outcome == Outcome::kExists && IsUnwritable(resolved.hostPath))
+        Fail(FailureNumber::kPathFileAccessError, site);
+      std::string target = FinalTarget(resolved.hostPath);
+      auto slash = target.find_last_of('/');
+      std::string targetDirectory = slash == 0 ? "/" : target.substr(0, slash);
+      std::string targetName = target.substr(slash + 1);
+      // What a run killed in the middle of a rewrite left behind.
+      int error = 0;
+      if (auto listing = directories_.Listing(targetDirectory, error)) {
+        std::string leftover = "." + targetName + ".tolv-";
+        for (const std::string& entry : listing->allNames())
+          if (entry.size() == leftover.size() + 6 && entry.compare(0, leftover.size(), leftover) == 0)
+            RemoveQuietly(targetDirectory + "/" + entry);
+      }
+      directories_.Forget(targetDirectory);
+      channel->file_ = OsFile::CreateTemporary(targetDirectory, targetName,
+                                               PermissionsFor(target), site);
+      channel->file_.CopyOwnerOf(target);
+      channel->replaceTarget_ = target;
+      break;
+    }
+  }
+  return channel;
+}
+
+FileChannel& FileChannels::Channel(int number, CallSite site) {
+  for (const auto& channel : channels_)
+    if (channel->number() == number) return *channel;
+  Fail(FailureNumber::kBadFileNameOrNumber, site);
+}
+
+void FileChannels::CloseFile(int number, CallSite site) {
+  auto found = std::find_if(channels_.begin(), channels_.end(),
+                            [&](const auto& channel) { return channel->number() == number; });
+  if (found == channels_.end()) return;
+  std::unique_ptr<FileChannel> channel = std::move(*found);
+  channels_.erase(found);
+  try {
+    channel->Finish(site);
+  } catch (...) {
+    channel->Abandon();
+    if (WritesToFile(channel->mode())) directories_.Forget(channel->directory());
+    throw;
+  }
+  if (WritesToFile(channel->mode())) {
+    directories_.Forget(channel->directory());
+    if (!channel->replaceTarget_.empty()) {
+      auto slash = channel->replaceTarget_.find_last_of('/');
+      directories_.Forget(slash == 0 ? "/" : channel->replaceTarget_.substr(0, slash));
+    }
+  }
+}
+
+void FileChannels::AbandonAll() {
+  for (auto& channel : channels_) {
+    channel->Abandon();
+    if (WritesToFile(channel->mode())) directories_.Forget(channel->directory());
+  }
+  channels_.clear();
+}
+
+}  // namespace tolv

@@ -1,0 +1,122 @@
+// Numbered open files, as the configuration, the FILES.BBS files and the listings use
+// them: open, read byte by byte through a block buffer, write through it, close.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "textio/failure.h"
+#include "textio/os_file.h"
+#include "textio/print.h"
+
+namespace tolv {
+
+class DirectoryCache;
+
+enum class OpenMode {
+  kInput,    // read an existing file
+  kOutput,   // create the file, or empty it when it exists, then write
+  kAppend,   // create the file when it does not exist, then write after its text
+  kReplace,  // as kOutput, but the new text replaces the old file only at CloseFile
+};
+
+/// One open file. An output channel is the PrintChannel of its file.
+class FileChannel final : public PrintChannel {
+ public:
+  static constexpr std::size_t kBlockSize = 512;
+
+  FileChannel(int number, OpenMode mode, std::string fullPath, std::string directory);
+
+  int number() const { return number_; }
+  OpenMode mode() const { return mode_; }
+  /// The resolved absolute path, upper-cased: what "File already open" compares.
+  const std::string& fullPath() const { return fullPath_; }
+  /// The canonical host directory of the file.
+  const std::string& directory() const { return directory_; }
+  int width() const override { return 255; }
+
+  /// Input: the next byte, or nothing at the end of the file or at a Ctrl-Z (which
+  /// then stays unread).
+  std::optional<unsigned char> TakeByte(CallSite site);
+  /// Input: the byte just taken is taken again by the next read.
+  void PushBack();
+  /// Input: the file holds no CR before its first Ctrl-Z, so each LF ends a line.
+  bool unixText() const { return unixText_; }
+
+  /// Append: the byte right before the place where writing starts, if any.
+  std::optional<unsigned char> byteBeforeWriteStart() const { return byteBeforeWriteStart_; }
+  /// Append: the text up to the first Ctrl-Z holds an LF and no CR.
+  bool unixLineEnds() const { return unixLineEnds_; }
+  /// Printed lines end with LF alone from here on, not with CR LF.
+  void UseLineFeedLineEnds() { lineEnd_ = "\n"; }
+
+ private:
+  friend class FileChannels;
+
+  void Emit(std::string_view bytes) override;
+  std::string_view LineEnd() const override { return lineEnd_; }
+  void FlushBlock(CallSite site);
+  /// Writes what waits and closes; a kReplace channel then replaces its target.
+  void Finish(CallSite site);
+  /// Closes after a failure: what waits is written out, but a kReplace channel drops
+  /// its new text and leaves the old file as it was.
+  void Abandon();
+
+  int number_;
+  OpenMode mode_;
+  std::string fullPath_;
+  std::string directory_;
+  OsFile file_;
+  std::string replaceTarget_;  // kReplace: the file the new text replaces
+  std::vector<char> buffer_;
+  std::size_t filled_ = 0;
+  std::size_t position_ = 0;
+  bool moreData_ = true;
+  bool emptyPending_ = false;
+  bool unixText_ = false;
+  bool unixLineEnds_ = false;
+  std::optional<unsigned char> byteBeforeWriteStart_;
+  std::string_view lineEnd_ = "\r\n";
+};
+
+/// Every open file of the run, by number from 1 to 255.
+class FileChannels {
+ public:
+  explicit FileChannels(DirectoryCache& directories) : directories_(directories) {}
+  FileChannels(const FileChannels&) = delete;
+  FileChannels& operator=(const FileChannels&) = delete;
+  /// Whatever is still open is abandoned: a replacement never lands by accident.
+  ~FileChannels();
+
+  /// The lowest number from 1 upward that no open channel uses.
+  int NextFreeFileNumber() const;
+
+  /// Opens the named file under the number. Names are DOS names: both separators,
+  /// a drive letter dropped, every existing component found whatever its case.
+  void OpenFile(std::string_view name, int number, OpenMode mode,
+                CallSite site = CallSite::Here());
+
+  /// The open channel of the number; "Bad file name or number" when it is not open.
+  FileChannel& Channel(int number, CallSite site = CallSite::Here());
+
+  /// Writes out what waits, closes the file and frees the number. A number that is
+  /// not open is ignored.
+  void CloseFile(int number, CallSite site = CallSite::Here());
+
+  /// Closes every open file after a failure, reporting nothing.
+  void AbandonAll();
+
+  std::size_t openCount() const { return channels_.size(); }
+
+ private:
+  std::unique_ptr<FileChannel> Open(const std::string& name, int number, OpenMode mode,
+                                    CallSite site);
+  DirectoryCache& directories_;
+  std::vector<std::unique_ptr<FileChannel>> channels_;
+};
+
+}  // namespace tolv

@@ -1,0 +1,94 @@
+// The lowest layer of the file channels: every open, read, write, seek, sync, rename
+// and errno of TOLV's own files. An error of the operating system becomes a TOLV
+// failure here, in FailureForError, and nowhere else.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "textio/failure.h"
+
+namespace tolv {
+
+enum class OsOperation { kOpenInput, kOpenOutput, kOpenAppend, kRead, kWrite };
+
+/// The failure that an errno means for the operation.
+FailureNumber FailureForError(int error, OsOperation operation);
+
+/// What a text file holds before its first Ctrl-Z: whether any CR, and any LF.
+struct TextProbe {
+  bool hasCr = false;
+  bool hasLf = false;
+};
+
+/// One open file of the operating system. Move-only; the destructor closes it quietly.
+class OsFile {
+ public:
+  OsFile() = default;
+  OsFile(OsFile&& other) noexcept;
+  OsFile& operator=(OsFile&& other) noexcept;
+  OsFile(const OsFile&) = delete;
+  OsFile& operator=(const OsFile&) = delete;
+  ~OsFile();
+
+  /// Opens an existing file for reading; a directory fails with "Path/File access error".
+  static OsFile OpenForInput(const std::string& path, CallSite site);
+  /// Opens for writing, creating the file when it does not exist; nothing is cut yet.
+  static OsFile OpenForOutput(const std::string& path, CallSite site);
+  /// Opens for reading and writing, creating the file when it does not exist.
+  static OsFile OpenForAppend(const std::string& path, CallSite site);
+  /// Creates a new, empty temporary file "." + name + ".tolv-XXXXXX" in the directory,
+  /// with the given permission bits.
+  static OsFile CreateTemporary(const std::string& directory, const std::string& name,
+                                unsigned permissions, CallSite site);
+
+  bool isOpen() const { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
+
+  /// Reads up to `size` bytes at the current position; 0 at the end of the file.
+  std::size_t Read(char* buffer, std::size_t size, CallSite site);
+  /// Reads up to `size` bytes at `offset`, leaving the position alone.
+  std::size_t ReadAt(char* buffer, std::size_t size, std::int64_t offset, CallSite site);
+  /// Writes all bytes at the current position; fewer written is "Disk full".
+  void Write(const char* bytes, std::size_t size, CallSite site);
+  std::int64_t Size(CallSite site);
+  void Seek(std::int64_t offset, CallSite site);
+  void Truncate(std::int64_t length, CallSite site);
+  /// Flushes what was written to the disk itself.
+  void Sync(CallSite site);
+  /// Closes, reporting a failure of the close.
+  void Close(CallSite site);
+  /// Closes and forgets any error: used only once the run is failing already.
+  void CloseQuietly();
+
+  /// Gives the file the owner and group of `model` when they differ and the system
+  /// allows it, so a rewrite by root keeps the board's own user.
+  void CopyOwnerOf(const std::string& model);
+
+  /// Scans from the start of the file up to the first CR, Ctrl-Z or the end.
+  TextProbe ProbeText(CallSite site);
+
+ private:
+  OsFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  int fd_ = -1;
+  std::string path_;
+};
+
+/// True when a file exists and no one may write it: no write bit at all, the DOS
+/// read-only attribute, refused even to root. Follows symbolic links.
+bool IsWriteProtected(const std::string& path);
+/// True when the file exists and this process may not write it.
+bool IsUnwritable(const std::string& path);
+/// Permission bits of an existing file, or those a new file gets.
+unsigned PermissionsFor(const std::string& path);
+/// The file a path finally names, through symbolic links; the path itself when it
+/// names nothing.
+std::string FinalTarget(const std::string& path);
+/// Replaces `target` by `temporary` in one rename, then syncs the directory.
+void ReplaceByRename(const std::string& temporary, const std::string& target, CallSite site);
+/// Removes a file, ignoring any error.
+void RemoveQuietly(const std::string& path);
+
+}  // namespace tolv
