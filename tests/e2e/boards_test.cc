@@ -1,0 +1,191 @@
+// Every folder under tests/boards/ is one whole run of tolv: the tree it runs in, and
+// the bytes that the console, the listings and the FILES.BBS files must hold after it.
+// See tests/boards/README.md for the layout of a board.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "support/tolv_process.h"
+
+namespace tolv::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kDefaultModified = "2026-12-01 08:00:00";
+
+std::vector<std::string> Lines(const fs::path& file) {
+  std::vector<std::string> lines;
+  if (!fs::exists(file)) return lines;
+  std::istringstream text(ReadBytes(file));
+  for (std::string line; std::getline(text, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line.front() == '#') continue;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::set<std::string> FilesUnder(const fs::path& root) {
+  std::set<std::string> files;
+  if (!fs::exists(root)) return files;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it) {
+    if (!it->is_directory() || it->is_symlink()) files.insert(fs::relative(it->path(), root).string());
+  }
+  return files;
+}
+
+// Copies the input tree into the work folder, then gives every file its size, time
+// and mode from files.txt and mode.txt.
+void SetUpBoard(const fs::path& board, const fs::path& work) {
+  if (fs::exists(board / "input"))
+    fs::copy(board / "input", work, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  for (const std::string& name : FilesUnder(work))
+    if (!fs::is_symlink(work / name)) SetModified(work / name, kDefaultModified);
+  // files.txt: "<size or -> <YYYY-MM-DD> <hh:mm:ss> <path>", the path last so it may
+  // hold blanks.
+  for (const std::string& line : Lines(board / "files.txt")) {
+    std::istringstream fields(line);
+    std::string size, day, time, path;
+    fields >> size >> day >> time;
+    std::getline(fields >> std::ws, path);
+    if (size != "-") MakeSparse(work / path, std::stoll(size));
+    SetModified(work / path, day + " " + time);
+  }
+  // mode.txt: "<octal mode> <path>".
+  for (const std::string& line : Lines(board / "mode.txt")) {
+    std::istringstream fields(line);
+    std::string mode, path;
+    fields >> mode;
+    std::getline(fields >> std::ws, path);
+    ASSERT_EQ(0, ::chmod((work / path).c_str(), static_cast<mode_t>(std::stoul(mode, nullptr, 8))))
+        << path;
+  }
+}
+
+TolvRun RunFor(const fs::path& board, const fs::path& work) {
+  TolvRun run;
+  run.directory = work;
+  run.arguments = Lines(board / "args");
+  for (const std::string& line : Lines(board / "limits.txt")) {
+    std::istringstream fields(line);
+    std::string what;
+    long long value = 0;
+    fields >> what >> value;
+    if (what == "fsize") run.fileSizeLimit = value;
+  }
+  return run;
+}
+
+// Shows where two byte strings part, with the bytes around it made visible.
+std::string Difference(const std::string& expected, const std::string& actual) {
+  std::size_t at = 0;
+  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+  auto visible = [](const std::string& bytes, std::size_t from) {
+    std::string shown;
+    for (std::size_t i = from; i < bytes.size() && i < from + 60; ++i) {
+      unsigned char c = static_cast<unsigned char>(bytes[i]);
+      if (c == '\r') shown += "\\r";
+      else if (c == '\n') shown += "\\n";
+      else if (c == 27) shown += "\\e";
+      else if (c < 32 || c >= 127) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", c);
+        shown += hex;
+      } else shown.push_back(static_cast<char>(c));
+    }
+    return shown;
+  };
+  std::size_t from = at > 20 ? at - 20 : 0;
+  std::ostringstream report;
+  report << "first difference at byte " << at << " (expected " << expected.size() << " bytes, got "
+         << actual.size() << ")\n  expected: " << visible(expected, from)
+         << "\n  actual:   " << visible(actual, from);
+  return report.str();
+}
+
+std::vector<std::string> Boards(bool withTerminal = false) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(TOLV_BOARDS_DIR))
+    if (entry.is_directory() && (!withTerminal || fs::exists(entry.path() / "terminal")))
+      names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string TestName(const ::testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+class Board : public ::testing::TestWithParam<std::string> {};
+class TerminalBoard : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Board, RunsAsWrittenDown) {
+  const fs::path board = fs::path(TOLV_BOARDS_DIR) / GetParam();
+  TempDir work;
+  SetUpBoard(board, work.path());
+  const std::set<std::string> before = FilesUnder(work.path());
+  std::map<std::string, std::string> unchanged;
+  for (const std::string& name : before)
+    if (fs::is_regular_file(work.path() / name)) unchanged[name] = ReadBytes(work.path() / name);
+
+  TolvResult result = RunTolv(RunFor(board, work.path()));
+
+  int expectedStatus = 0;
+  if (auto status = Lines(board / "status"); !status.empty()) expectedStatus = std::stoi(status[0]);
+  EXPECT_EQ(expectedStatus, result.status) << result.console;
+  if (fs::exists(board / "stdout")) {
+    std::string expected = ReadBytes(board / "stdout");
+    EXPECT_EQ(expected, result.console) << Difference(expected, result.console);
+  }
+
+  std::set<std::string> expectedFiles = before;
+  for (const std::string& name : FilesUnder(board / "after")) {
+    expectedFiles.insert(name);
+    ASSERT_TRUE(fs::exists(work.path() / name)) << name << " was not written";
+    std::string expected = ReadBytes(board / "after" / name);
+    std::string actual = ReadBytes(work.path() / name);
+    EXPECT_EQ(expected, actual) << name << ": " << Difference(expected, actual);
+    unchanged.erase(name);
+  }
+  for (const auto& [name, bytes] : unchanged) {
+    std::string actual = ReadBytes(work.path() / name);
+    EXPECT_EQ(bytes, actual) << name << " changed: " << Difference(bytes, actual);
+  }
+  const std::set<std::string> after = FilesUnder(work.path());
+  std::vector<std::string> extra;
+  std::set_difference(after.begin(), after.end(), expectedFiles.begin(), expectedFiles.end(),
+                      std::back_inserter(extra));
+  EXPECT_TRUE(extra.empty()) << "unexpected file " << extra.front();
+}
+
+TEST_P(TerminalBoard, ShowsOnATerminal) {
+  const fs::path board = fs::path(TOLV_BOARDS_DIR) / GetParam();
+  TempDir work;
+  SetUpBoard(board, work.path());
+  TolvRun run = RunFor(board, work.path());
+  run.onTerminal = true;
+  TolvResult result = RunTolv(run);
+  std::string expected = ReadBytes(board / "terminal");
+  EXPECT_EQ(expected, result.console) << Difference(expected, result.console);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, Board, ::testing::ValuesIn(Boards()), TestName);
+INSTANTIATE_TEST_SUITE_P(Boards, TerminalBoard, ::testing::ValuesIn(Boards(true)), TestName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TerminalBoard);
+
+}  // namespace
+}  // namespace tolv::testing

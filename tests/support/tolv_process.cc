@@ -1,0 +1,127 @@
+#include "support/tolv_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace tolv::testing {
+namespace {
+
+[[noreturn]] void ExecTolv(const TolvRun& run) {
+  if (::chdir(run.directory.c_str()) != 0) _exit(126);
+  if (run.fileSizeLimit >= 0) {
+    rlimit limit{static_cast<rlim_t>(run.fileSizeLimit), static_cast<rlim_t>(run.fileSizeLimit)};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ::setenv("TZ", run.timeZone.c_str(), 1);
+  if (!run.clock.empty()) {
+    ::setenv("TOLV_TEST_CLOCK", run.clock.c_str(), 1);
+    std::string preload = TOLV_FROZEN_CLOCK;
+    if (const char* earlier = std::getenv("LD_PRELOAD")) preload += std::string(":") + earlier;
+    ::setenv("LD_PRELOAD", preload.c_str(), 1);
+    // A sanitizer runtime wants to come first; the clock must come first here.
+    ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=1", 0);
+  }
+  std::vector<char*> argv;
+  std::string executable = TolvExecutable();
+  argv.push_back(executable.data());
+  std::vector<std::string> arguments = run.arguments;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  ::execv(executable.c_str(), argv.data());
+  _exit(127);
+}
+
+int StatusOf(int waited) {
+  if (WIFEXITED(waited)) return WEXITSTATUS(waited);
+  if (WIFSIGNALED(waited)) return 128 + WTERMSIG(waited);
+  return -1;
+}
+
+TolvResult RunPiped(const TolvRun& run) {
+  int output[2];
+  if (::pipe(output) != 0) throw std::runtime_error("pipe failed");
+  pid_t child = ::fork();
+  if (child == 0) {
+    int devnull = ::open("/dev/null", O_RDONLY);
+    ::dup2(devnull, STDIN_FILENO);
+    ::dup2(output[1], STDOUT_FILENO);
+    ::close(output[0]);
+    ::close(output[1]);
+    ExecTolv(run);
+  }
+  ::close(output[1]);
+  TolvResult result;
+  char block[4096];
+  for (;;) {
+    ssize_t got = ::read(output[0], block, sizeof block);
+    if (got > 0) {
+      result.console.append(block, static_cast<std::size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  ::close(output[0]);
+  int waited = 0;
+  ::waitpid(child, &waited, 0);
+  result.status = StatusOf(waited);
+  return result;
+}
+
+TolvResult RunOnTerminal(const TolvRun& run) {
+  termios raw{};
+  ::cfmakeraw(&raw);  // what tolv writes arrives unchanged: no CR added before LF
+  winsize size{24, 80, 0, 0};
+  int master = -1;
+  pid_t child = ::forkpty(&master, nullptr, &raw, &size);
+  if (child < 0) throw std::runtime_error("forkpty failed");
+  if (child == 0) ExecTolv(run);
+  TolvResult result;
+  bool keyTyped = false;
+  char block[4096];
+  for (;;) {
+    pollfd ready{master, POLLIN, 0};
+    int polled = ::poll(&ready, 1, 20000);
+    if (polled == 0) {
+      ::kill(child, SIGKILL);
+      break;
+    }
+    if (polled < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    ssize_t got = ::read(master, block, sizeof block);
+    if (got <= 0) break;  // EIO once the child has closed the terminal
+    result.console.append(block, static_cast<std::size_t>(got));
+    if (!keyTyped && result.console.find("Hit any key to return to system") != std::string::npos) {
+      // tolv pauses and throws away keys typed ahead before it waits; type after that.
+      ::usleep(600000);
+      ::write(master, "x", 1);
+      keyTyped = true;
+    }
+  }
+  ::close(master);
+  int waited = 0;
+  ::waitpid(child, &waited, 0);
+  result.status = StatusOf(waited);
+  return result;
+}
+
+}  // namespace
+
+std::string TolvExecutable() { return TOLV_EXECUTABLE; }
+
+TolvResult RunTolv(const TolvRun& run) {
+  return run.onTerminal ? RunOnTerminal(run) : RunPiped(run);
+}
+
+}  // namespace tolv::testing

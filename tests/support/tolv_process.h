@@ -1,0 +1,31 @@
+// Runs the real tolv executable the way a sysop does: in a folder, with arguments,
+// its console piped or on a pseudo-terminal, with the clock frozen.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tolv::testing {
+
+struct TolvRun {
+  std::filesystem::path directory;         // the working directory
+  std::vector<std::string> arguments;
+  bool onTerminal = false;                 // standard input and output on a pty
+  std::string clock = "2026-12-23 10:30:00";  // frozen wall clock, UTC; empty: real time
+  long long fileSizeLimit = -1;            // RLIMIT_FSIZE in bytes, when not negative
+  std::string timeZone = "UTC";
+};
+
+struct TolvResult {
+  std::string console;  // every byte written to standard output
+  int status = -1;      // exit status, or 128 + signal
+};
+
+/// Runs tolv and waits for it. On a terminal, a key is typed when it asks for one.
+TolvResult RunTolv(const TolvRun& run);
+
+/// The path of the tolv executable under test.
+std::string TolvExecutable();
+
+}  // namespace tolv::testing
