@@ -174,7 +174,8 @@ void OsFile::Truncate(std::int64_t length, CallSite site) {
   int result;
   do result = ::ftruncate(fd_, static_cast<off_t>(length));
   while (result != 0 && errno == EINTR);
-  if (result != 0) FailWith(errno, OsOperation::kWrite, site);
+  // A character device named as a listing has no length to cut.
+  if (result != 0 && errno != EINVAL) FailWith(errno, OsOperation::kWrite, site);
 }
 
 void OsFile::Sync(CallSite site) {
