@@ -34,6 +34,9 @@ void WaitForKey() {
   if (raw) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
 
-void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+void IgnoreSignalsOfWrites() {
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+}
 
 }  // namespace tolv

@@ -14,8 +14,9 @@ bool ConsoleIsInteractive();
 /// read in raw mode and not echoed.
 void WaitForKey();
 
-/// A write beyond a file-size limit must fail as a full disk does, not end the
-/// process with a signal.
-void IgnoreFileSizeSignal();
+/// A write beyond a file-size limit must fail as a full disk does, and a console
+/// piped to a reader that went away must not end the run in the middle of its file
+/// work: neither may end the process with a signal.
+void IgnoreSignalsOfWrites();
 
 }  // namespace tolv

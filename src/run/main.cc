@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     std::printf("%.*s\n", static_cast<int>(tolv::kBannerLine.size()), tolv::kBannerLine.data());
     return 0;
   }
-  tolv::IgnoreFileSizeSignal();
+  tolv::IgnoreSignalsOfWrites();
   tolv::Console console(tolv::StandardOutputIsTerminal(), stdout);
   return tolv::RunProgram(tail, console, tolv::ConsoleIsInteractive());
 }

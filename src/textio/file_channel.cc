@@ -47,6 +47,7 @@ void FileChannel::PushBack() {
 }
 
 void FileChannel::Emit(std::string_view bytes) {
+  if (mode_ == OpenMode::kInput) Fail(FailureNumber::kBadFileMode);
   while (!bytes.empty()) {
     std::size_t room = buffer_.size() - position_;
     std::size_t part = std::min(room, bytes.size());
