@@ -47,7 +47,7 @@ int clock_gettime(clockid_t clock, struct timespec* out) {
 
 int gettimeofday(struct timeval* out, void* zone) {
   struct timespec now;
-  if (out != NULL && frozen_time(&now)) {
+  if (frozen_time(&now)) {
     out->tv_sec = now.tv_sec;
     out->tv_usec = now.tv_nsec / 1000;
     return 0;
