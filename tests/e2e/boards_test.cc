@@ -114,10 +114,45 @@ std::string Difference(const std::string& expected, const std::string& actual) {
   return report.str();
 }
 
+// A failure report's address cannot be known when a board is written down: in a
+// console written as "<name>.pattern", each address stands as XXXX:XXXX, and the
+// run's addresses are masked the same way before the bytes are compared. An address
+// not of the form four hex digits, colon, four hex digits stays as it is and fails.
+std::string MaskAddresses(std::string console) {
+  static const std::string kAt = " at address ";
+  auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+  for (std::size_t at = console.find(kAt); at != std::string::npos;
+       at = console.find(kAt, at + kAt.size())) {
+    std::size_t from = at + kAt.size();
+    if (from + 9 > console.size() || console[from + 4] != ':') continue;
+    bool wellFormed = true;
+    for (std::size_t i = 0; i < 9; ++i)
+      if (i != 4 && !isHex(console[from + i])) wellFormed = false;
+    if (wellFormed) console.replace(from, 9, "XXXX:XXXX");
+  }
+  return console;
+}
+
+// Compares a run's console with the board's file "<name>", or with "<name>.pattern"
+// when the board writes it down with masked addresses.
+void ExpectConsole(const fs::path& board, const std::string& name, const std::string& console) {
+  if (fs::exists(board / name)) {
+    std::string expected = ReadBytes(board / name);
+    EXPECT_EQ(expected, console) << name << ": " << Difference(expected, console);
+  }
+  if (fs::exists(board / (name + ".pattern"))) {
+    std::string expected = ReadBytes(board / (name + ".pattern"));
+    std::string masked = MaskAddresses(console);
+    EXPECT_EQ(expected, masked) << name << ".pattern: " << Difference(expected, masked);
+  }
+}
+
 std::vector<std::string> Boards(bool withTerminal = false) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(TOLV_BOARDS_DIR))
-    if (entry.is_directory() && (!withTerminal || fs::exists(entry.path() / "terminal")))
+    if (entry.is_directory() &&
+        (!withTerminal || fs::exists(entry.path() / "terminal") ||
+         fs::exists(entry.path() / "terminal.pattern")))
       names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
@@ -147,10 +182,7 @@ TEST_P(Board, RunsAsWrittenDown) {
   int expectedStatus = 0;
   if (auto status = Lines(board / "status"); !status.empty()) expectedStatus = std::stoi(status[0]);
   EXPECT_EQ(expectedStatus, result.status) << result.console;
-  if (fs::exists(board / "stdout")) {
-    std::string expected = ReadBytes(board / "stdout");
-    EXPECT_EQ(expected, result.console) << Difference(expected, result.console);
-  }
+  ExpectConsole(board, "stdout", result.console);
 
   std::set<std::string> expectedFiles = before;
   for (const std::string& name : FilesUnder(board / "after")) {
@@ -179,8 +211,7 @@ TEST_P(TerminalBoard, ShowsOnATerminal) {
   TolvRun run = RunFor(board, work.path());
   run.onTerminal = true;
   TolvResult result = RunTolv(run);
-  std::string expected = ReadBytes(board / "terminal");
-  EXPECT_EQ(expected, result.console) << Difference(expected, result.console);
+  ExpectConsole(board, "terminal", result.console);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, Board, ::testing::ValuesIn(Boards()), TestName);
