@@ -137,9 +137,9 @@ std::unique_ptr<FileChannel> FileChannels::Open(const std::string& name, int num
   auto channel = std::make_unique<FileChannel>(number, mode, UpperCaseAscii(resolved.hostPath),
                                                resolved.directory);
   if (WritesToFile(mode)) {
+    // Any open channel counts, an input one too: only input openings go untested.
     for (const auto& open : channels_)
-      if (WritesToFile(open->mode()) && open->fullPath() == channel->fullPath())
-        Fail(FailureNumber::kFileAlreadyOpen, site);
+      if (open->fullPath() == channel->fullPath()) Fail(FailureNumber::kFileAlreadyOpen, site);
     // A file without any write bit is read-only, as the DOS attribute was, even to root.
     if (IsWriteProtected(resolved.hostPath)) Fail(FailureNumber::kPathFileAccessError, site);
     directories_.Forget(resolved.directory);
@@ -183,10 +183,13 @@ std::unique_ptr<FileChannel> FileChannels::Open(const std::string& name, int num
       break;
     }
     case OpenMode::kReplace: {
-      // Refused before anything changes: a file that may not be written, or a
-      // directory that does not let the new text in.
-      if (resolved.outcome == Outcome::kExists && IsUnwritable(resolved.hostPath))
-        Fail(FailureNumber::kPathFileAccessError, site);
+      // Refused before anything changes: a file that may not be written, a
+      // directory's name, or a directory that does not let the new text in.
+      if (resolved.outcome == Outcome::kExists) {
+        if (IsDirectory(resolved.hostPath)) Fail(FailureNumber::kPathFileAccessError, site);
+        if (int error = WriteAccessError(resolved.hostPath))
+          Fail(FailureForError(error, OsOperation::kOpenOutput), site);
+      }
       std::string target = FinalTarget(resolved.hostPath);
       auto slash = target.find_last_of('/');
       std::string targetDirectory = slash == 0 ? "/" : target.substr(0, slash);

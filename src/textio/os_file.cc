@@ -226,10 +226,13 @@ bool IsWriteProtected(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0;
 }
 
-bool IsUnwritable(const std::string& path) {
+int WriteAccessError(const std::string& path) {
+  return ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
+}
+
+bool IsDirectory(const std::string& path) {
   struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return false;
-  return IsWriteProtected(path) || ::access(path.c_str(), W_OK) != 0;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 unsigned PermissionsFor(const std::string& path) {

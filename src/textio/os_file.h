@@ -79,8 +79,11 @@ class OsFile {
 /// True when a file exists and no one may write it: no write bit at all, the DOS
 /// read-only attribute, refused even to root. Follows symbolic links.
 bool IsWriteProtected(const std::string& path);
-/// True when the file exists and this process may not write it.
-bool IsUnwritable(const std::string& path);
+/// 0 when this process may write the existing file, otherwise the errno that says
+/// why not (EACCES, or EROFS on a read-only file system).
+int WriteAccessError(const std::string& path);
+/// True when the path names a directory, through symbolic links.
+bool IsDirectory(const std::string& path);
 /// Permission bits of an existing file, or those a new file gets.
 unsigned PermissionsFor(const std::string& path);
 /// The file a path finally names, through symbolic links; the path itself when it

@@ -1,0 +1,191 @@
+#include "textio/failure.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <string>
+
+#include "DOSKIT/directory_cache.h"
+#include "run/console.h"
+#include "support/temp_dir.h"
+#include "textio/failure_report.h"
+#include "textio/field_input.h"
+#include "textio/file_channel.h"
+
+namespace tolv {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+TEST(Failure, MessagesByNumber) {
+  const struct {
+    int number;
+    const char* message;
+  } cases[] = {
+      {5, "Illegal function call"},    {13, "Type mismatch"},          {14, "Out of string space"},
+      {24, "Device timeout"},          {25, "Device fault"},           {27, "Out of paper"},
+      {52, "Bad file name or number"}, {53, "File not found"},         {54, "Bad file mode"},
+      {55, "File already open"},       {57, "Device I/O error"},       {61, "Disk full"},
+      {62, "Input past end of file"},  {64, "Bad file name"},          {67, "Too many files"},
+      {68, "Device unavailable"},      {70, "Permission denied"},      {71, "Disk not ready"},
+      {72, "Disk-media error"},        {75, "Path/File access error"}, {76, "Path not found"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.message, FailureMessage(c.number)) << c.number;
+  for (int number : {0, 1, 4, 6, 15, 26, 56, 58, 63, 65, 69, 73, 77, 255})
+    EXPECT_EQ("Unprintable error", FailureMessage(number)) << number;
+}
+
+TEST(Failure, ModuleOfTheSourceFolder) {
+  const struct {
+    const char* file;
+    const char* module;
+  } cases[] = {
+      {"/work/main/src/DOSKIT/directory_search.cc", "DOSKIT  "},
+      {"src/DOSKIT/dos_paths.cc", "DOSKIT  "},
+      {"C:\\TOLV\\SRC\\DOSKIT\\TERMINAL.CC", "DOSKIT  "},
+      {"/work/main/src/areas/QUICKSTR/sort_range.cc", "QUICKSTR"},
+      {"/work/main/src/areas/SEARCH/search_sorted.cc", "SEARCH  "},
+      {"/work/main/src/run/program_run.cc", "TOLV0424"},
+      {"/work/main/src/textio/file_channel.cc", "TOLV0424"},
+      {"/work/main/src/areas/scan_pass.cc", "TOLV0424"},
+      {"/work/main/src/run/DOSKIT.cc", "TOLV0424"},
+      {"main.cc", "TOLV0424"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.module, ModuleOf(c.file)) << c.file;
+}
+
+bool IsAddress(const std::string& text) {
+  if (text.size() != 9 || text[4] != ':') return false;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (i != 4 && !((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'A' && text[i] <= 'F')))
+      return false;
+  return true;
+}
+
+TEST(Failure, AddressesAreStable) {
+  const CallSite site{"/work/main/src/textio/field_input.cc", 42};
+  const std::string address = AddressOf(site);
+  EXPECT_TRUE(IsAddress(address)) << address;
+  EXPECT_EQ(address, AddressOf(CallSite{"/work/main/src/textio/field_input.cc", 42}));
+  EXPECT_EQ(address, AddressOf(CallSite{"/home/sysop/tolv/src/textio/field_input.cc", 42}))
+      << "a build from another folder gives the same address";
+  EXPECT_NE(address, AddressOf(CallSite{"/work/main/src/textio/field_input.cc", 43}));
+  EXPECT_NE(address, AddressOf(CallSite{"/work/main/src/textio/file_channel.cc", 42}));
+  for (int line : {1, 9, 10, 255, 4096, 65535})
+    EXPECT_TRUE(IsAddress(AddressOf(CallSite{"src/run/configuration.cc", line}))) << line;
+}
+
+TEST(Failure, NamesTheStatementThatCalledTheFailingOperation) {
+  TempDir dir;
+  WriteBytes(dir / "EMPTY", "");
+  DirectoryCache directories;
+  FileChannels files(directories);
+  int line = 0;
+  try {
+    line = __LINE__ + 1;
+    files.OpenFile(dir / "MISSING", 1, OpenMode::kInput);
+    ADD_FAILURE() << "opened a missing file";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(FailureNumber::kFileNotFound, failure.number());
+    EXPECT_EQ("TOLV0424", failure.module());
+    EXPECT_EQ(AddressOf(CallSite{__FILE__, line}), failure.address());
+  }
+  files.OpenFile(dir / "EMPTY", 1, OpenMode::kInput);
+  try {
+    line = __LINE__ + 1;
+    ReadLine(files.Channel(1));
+    ADD_FAILURE() << "read past the end";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(FailureNumber::kInputPastEndOfFile, failure.number());
+    EXPECT_EQ(AddressOf(CallSite{__FILE__, line}), failure.address());
+  }
+}
+
+class Captured {
+ public:
+  Captured() : file_(::open_memstream(&data_, &size_)) {}
+  ~Captured() {
+    std::fclose(file_);
+    std::free(data_);
+  }
+  std::FILE* file() { return file_; }
+  std::string Text() {
+    std::fflush(file_);
+    return std::string(data_, size_);
+  }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* file_;
+};
+
+TEST(FailureReport, WritesTheReportThenClosesEveryFile) {
+  const struct {
+    FailureNumber number;
+    CallSite site;
+    std::string line;  // the report's line, without its address
+  } cases[] = {
+      {FailureNumber::kFileNotFound,
+       {"/work/main/src/areas/description_file.cc", 15},
+       "File not found in module TOLV0424 at address "},
+      {FailureNumber::kPathNotFound,
+       {"/work/main/src/DOSKIT/directory_search.cc", 80},
+       "Path not found in module DOSKIT   at address "},
+      {FailureNumber::kIllegalFunctionCall,
+       {"/work/main/src/areas/QUICKSTR/sort_range.cc", 7},
+       "Illegal function call in module QUICKSTR at address "},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteBytes(dir / "FILES.BBS", "old\r\n");
+    Captured out;
+    Console console(false, out.file());
+    DirectoryCache directories;
+    FileChannels files(directories);
+    files.OpenFile(dir / "LIST.TXT", 1, OpenMode::kOutput);
+    files.OpenFile(dir / "FILES.BBS", 2, OpenMode::kReplace);
+    PrintText(files.Channel(1), "listed", Ending::kEndLine);
+    PrintText(files.Channel(1), "half a line");
+    EndPrint(files.Channel(1));
+    PrintText(files.Channel(2), "new\r\n");
+    EndPrint(files.Channel(2));
+
+    PrintText(console, "Reading TOLV.CFG", Ending::kEndLine);
+    PrintText(console, "Uploads ... ");
+    EndPrint(console);
+    FormatTemplate layout("##");
+    UseTemplate(console, layout);
+    ReportFailure(Failure(c.number, c.site), console, files, false);
+
+    EXPECT_EQ("Reading TOLV.CFG\nUploads ... \n" + c.line + AddressOf(c.site) + "\n", out.Text())
+        << c.line;
+    EXPECT_EQ(0u, files.openCount());
+    EXPECT_EQ("listed\r\nhalf a line", ReadBytes(dir / "LIST.TXT"));
+    EXPECT_EQ("old\r\n", ReadBytes(dir / "FILES.BBS"));
+    EXPECT_EQ(2, std::distance(std::filesystem::directory_iterator(dir.path()),
+                               std::filesystem::directory_iterator()))
+        << "no temporary file left";
+  }
+}
+
+TEST(FailureReport, StartsOnALineOfItsOwnAfterACompleteLine) {
+  Captured out;
+  Console console(false, out.file());
+  DirectoryCache directories;
+  FileChannels files(directories);
+  const CallSite site{"/work/main/src/run/configuration.cc", 78};
+  PrintText(console, "Reading NOSUCH.CFG", Ending::kEndLine);
+  ReportFailure(Failure(FailureNumber::kFileNotFound, site), console, files, false);
+  EXPECT_EQ("Reading NOSUCH.CFG\n\nFile not found in module TOLV0424 at address " +
+                AddressOf(site) + "\n",
+            out.Text());
+}
+
+}  // namespace
+}  // namespace tolv

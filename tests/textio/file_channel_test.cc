@@ -1,0 +1,407 @@
+#include "textio/file_channel.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "DOSKIT/directory_cache.h"
+#include "support/temp_dir.h"
+#include "textio/field_input.h"
+#include "textio/os_file.h"
+#include "textio/print.h"
+
+namespace tolv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CurrentDirectory;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+// The failure number that the body ends with, 0 when it ends normally.
+int FailureOf(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const Failure& failure) {
+    return static_cast<int>(failure.number());
+  }
+  return 0;
+}
+
+// Every name in the folder, hidden ones included.
+std::vector<std::string> NamesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ReadWhole(FileChannels& files, const std::string& name) {
+  int number = files.NextFreeFileNumber();
+  files.OpenFile(name, number, OpenMode::kInput);
+  std::string text = ReadLine(files.Channel(number));
+  files.CloseFile(number);
+  return text;
+}
+
+struct Fixture {
+  TempDir dir;
+  DirectoryCache directories;
+  FileChannels files{directories};
+
+  void Print(int number, std::string_view text) {
+    PrintText(files.Channel(number), text);
+    EndPrint(files.Channel(number));
+  }
+};
+
+TEST(FileChannel, OutputEmptiesTheFileOnlyWhenItsFirstBlockIsWritten) {
+  Fixture f;
+  const std::string path = f.dir / "LIST.TXT";
+  WriteBytes(path, std::string(2000, 'o'));
+
+  f.files.OpenFile(path, 1, OpenMode::kOutput);
+  f.Print(1, "new");
+  EXPECT_EQ(std::string(2000, 'o'), ReadBytes(path)) << "less than a block: nothing cut yet";
+  f.files.CloseFile(1);
+  EXPECT_EQ("new", ReadBytes(path));
+
+  f.files.OpenFile(path, 1, OpenMode::kOutput);
+  f.files.CloseFile(1);
+  EXPECT_EQ("", ReadBytes(path)) << "opened and closed: empty";
+
+  WriteBytes(path, std::string(2000, 'o'));
+  f.files.OpenFile(path, 1, OpenMode::kOutput);
+  f.Print(1, std::string(600, 'n'));
+  EXPECT_EQ(std::string(512, 'n'), ReadBytes(path)) << "the first block cut the old text";
+  f.files.CloseFile(1);
+  EXPECT_EQ(std::string(600, 'n'), ReadBytes(path));
+}
+
+TEST(FileChannel, OutputCreatesANewFileWithItsNameAsWritten) {
+  Fixture f;
+  f.files.OpenFile(f.dir / "NewList.Txt", 1, OpenMode::kOutput);
+  f.Print(1, "x");
+  PrintText(f.files.Channel(1), "", Ending::kEndLine);
+  f.files.CloseFile(1);
+  EXPECT_EQ((std::vector<std::string>{"NewList.Txt"}), NamesIn(f.dir.path()));
+  EXPECT_EQ("x\r\n", ReadBytes(f.dir / "NewList.Txt"));
+}
+
+TEST(FileChannel, AppendStartsAtACtrlZInTheLast128Bytes) {
+  const std::string tail200 = "A" + std::string(9, 'a') + "\x1a" + std::string(199, 'b');
+  const std::string at172 = std::string(172, 'c') + "\x1a" + std::string(127, 'd');
+  const std::string at171 = std::string(171, 'c') + "\x1a" + std::string(128, 'd');
+  const struct {
+    const char* what;
+    bool exists;
+    std::string before;
+    std::string text;
+    std::string after;
+    int byteBefore;  // -1 for none
+    bool unixLineEnds;
+  } cases[] = {
+      {"no file yet", false, "", "NEW", "NEW", -1, false},
+      {"empty file", true, "", "NEW", "NEW", -1, false},
+      {"after the last line", true, "abc\r\n", "NEW", "abc\r\nNEW", '\n', false},
+      {"the last byte Ctrl-Z is overwritten", true, "abc\r\n\x1a", "NEW", "abc\r\nNEW", '\n',
+       false},
+      {"only a Ctrl-Z", true, "\x1a", "NEW", "NEW", -1, false},
+      {"no line end before the Ctrl-Z", true, "abc\x1a", "NEW", "abcNEW", 'c', false},
+      {"bytes after the Ctrl-Z overwritten only as far as the text reaches", true,
+       "abc\x1aXYZW\r\n", "NEW", "abcNEWZW\r\n", 'c', false},
+      {"a longer text overwrites them all", true, "abc\x1aXY", "NEW-TEXT", "abcNEW-TEXT", 'c',
+       false},
+      {"the first of two Ctrl-Zs", true,
+       "ab\x1a"
+       "cd\x1a",
+       "NEW", "abNEW\x1a", 'b', false},
+      {"a Ctrl-Z 200 bytes before the end stays", true, tail200, "NEW", tail200 + "NEW", 'b',
+       false},
+      {"a Ctrl-Z 128 bytes before the end counts", true, at172, "NEW",
+       std::string(172, 'c') + "NEW" + std::string(125, 'd'), 'c', false},
+      {"a Ctrl-Z 129 bytes before the end stays", true, at171, "NEW", at171 + "NEW", 'd', false},
+      {"a Unix text file", true, "a\nb\n", "NEW", "a\nb\nNEW", '\n', true},
+      {"a CR anywhere makes a DOS file", true, "a\r\nb\n", "NEW", "a\r\nb\nNEW", '\n', false},
+      {"no line end at all", true, "abc", "NEW", "abcNEW", 'c', false},
+      {"only what stands before the first Ctrl-Z counts", true, "a\nb\x1a\r\n", "NEW", "a\nbNEW",
+       'b', true},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    const std::string path = f.dir / "FILES.BBS";
+    if (c.exists) WriteBytes(path, c.before);
+    f.files.OpenFile(path, 1, OpenMode::kAppend);
+    FileChannel& channel = f.files.Channel(1);
+    if (c.byteBefore < 0) {
+      EXPECT_FALSE(channel.byteBeforeWriteStart().has_value()) << c.what;
+    } else {
+      EXPECT_EQ(std::optional<unsigned char>(static_cast<unsigned char>(c.byteBefore)),
+                channel.byteBeforeWriteStart())
+          << c.what;
+    }
+    EXPECT_EQ(c.unixLineEnds, channel.unixLineEnds()) << c.what;
+    f.Print(1, c.text);
+    f.files.CloseFile(1);
+    EXPECT_EQ(c.after, ReadBytes(path)) << c.what;
+  }
+}
+
+TEST(FileChannel, ReplaceLandsTheNewTextOnlyAtClose) {
+  Fixture f;
+  const std::string path = f.dir / "FILES.BBS";
+  WriteBytes(path, "old\r\n");
+  ::chmod(path.c_str(), 0640);
+  WriteBytes(f.dir / ".FILES.BBS.tolv-Ab12Cd", "left by a killed run");
+  WriteBytes(f.dir / ".OTHER.BBS.tolv-Ab12Cd", "someone else's");
+
+  f.files.OpenFile(path, 1, OpenMode::kReplace);
+  f.Print(1, std::string(700, 'n'));
+  EXPECT_EQ("old\r\n", ReadBytes(path)) << "nothing changes before the close";
+  std::vector<std::string> during = NamesIn(f.dir.path());
+  ASSERT_EQ(3u, during.size());
+  EXPECT_EQ(".FILES.BBS.tolv-", during[0].substr(0, 16));
+  EXPECT_EQ(22u, during[0].size());
+  EXPECT_NE(".FILES.BBS.tolv-Ab12Cd", during[0]) << "the stale temporary file is removed";
+  f.files.CloseFile(1);
+
+  EXPECT_EQ(std::string(700, 'n'), ReadBytes(path));
+  EXPECT_EQ((std::vector<std::string>{".OTHER.BBS.tolv-Ab12Cd", "FILES.BBS"}),
+            NamesIn(f.dir.path()));
+  struct stat info;
+  ASSERT_EQ(0, ::stat(path.c_str(), &info));
+  EXPECT_EQ(0640u, info.st_mode & 07777) << "permission bits kept";
+}
+
+TEST(FileChannel, AbandonedReplaceLeavesTheOldFileAlone) {
+  Fixture f;
+  const std::string path = f.dir / "files.bbs";
+  WriteBytes(path, "old\r\n");
+  f.files.OpenFile(f.dir / "FILES.BBS", 1, OpenMode::kReplace);
+  f.Print(1, std::string(1500, 'n'));
+  f.files.AbandonAll();
+  EXPECT_EQ("old\r\n", ReadBytes(path));
+  EXPECT_EQ((std::vector<std::string>{"files.bbs"}), NamesIn(f.dir.path()));
+  EXPECT_EQ(0u, f.files.openCount());
+}
+
+TEST(FileChannel, AbandonWritesOutWhatWasPrinted) {
+  Fixture f;
+  WriteBytes(f.dir / "OLD.TXT", "old text\r\n");
+  f.files.OpenFile(f.dir / "LIST.TXT", 1, OpenMode::kOutput);
+  f.files.OpenFile(f.dir / "OLD.TXT", 2, OpenMode::kAppend);
+  f.Print(1, "listed");
+  f.Print(2, "added");
+  f.files.AbandonAll();
+  EXPECT_EQ("listed", ReadBytes(f.dir / "LIST.TXT"));
+  EXPECT_EQ("old text\r\nadded", ReadBytes(f.dir / "OLD.TXT"));
+}
+
+TEST(FileChannel, FileNumbers) {
+  Fixture f;
+  EXPECT_EQ(1, f.files.NextFreeFileNumber());
+  for (const char* name : {"A", "B", "C"}) {
+    int number = f.files.NextFreeFileNumber();
+    f.files.OpenFile(f.dir / name, number, OpenMode::kOutput);
+  }
+  EXPECT_EQ(4, f.files.NextFreeFileNumber());
+  f.files.CloseFile(2);
+  EXPECT_EQ(2, f.files.NextFreeFileNumber());
+  f.files.CloseFile(2);  // not open: nothing happens
+  f.files.CloseFile(200);
+  EXPECT_EQ(2u, f.files.openCount());
+
+  for (int number : {0, -1, 256, 1000})
+    EXPECT_EQ(52, FailureOf([&] { f.files.OpenFile(f.dir / "D", number, OpenMode::kOutput); }))
+        << number;
+  EXPECT_EQ(55, FailureOf([&] { f.files.OpenFile(f.dir / "D", 3, OpenMode::kOutput); }));
+  WriteBytes(f.dir / "E", "e");
+  EXPECT_EQ(55, FailureOf([&] { f.files.OpenFile(f.dir / "E", 1, OpenMode::kInput); }));
+  EXPECT_EQ(0, FailureOf([&] { f.files.OpenFile(f.dir / "E", 255, OpenMode::kInput); }));
+  EXPECT_EQ(52, FailureOf([&] { f.files.Channel(7); }));
+  EXPECT_EQ(3u, f.files.openCount());
+  EXPECT_FALSE(fs::exists(f.dir / "D")) << "a refused opening creates nothing";
+}
+
+TEST(FileChannel, TwoSpellingsOfOneOutputFileAreTheSameFile) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "sub");
+  CurrentDirectory inside(dir.path());
+  std::string back = dir / "sub/LIST.TXT";
+  for (char& c : back)
+    if (c == '/') c = '\\';
+  const struct {
+    const char* first;
+    OpenMode firstMode;
+    std::string second;
+    OpenMode secondMode;
+    int failure;
+  } cases[] = {
+      {"sub/LIST.TXT", OpenMode::kOutput, "sub/list.txt", OpenMode::kOutput, 55},
+      {"sub/LIST.TXT", OpenMode::kOutput, "SUB\\LIST.TXT", OpenMode::kAppend, 55},
+      {"sub/LIST.TXT", OpenMode::kOutput, "./sub/./List.Txt", OpenMode::kOutput, 55},
+      {"sub/LIST.TXT", OpenMode::kOutput, ".\\SUB\\LIST.TXT", OpenMode::kReplace, 55},
+      {"sub/LIST.TXT", OpenMode::kOutput, "C:" + back, OpenMode::kOutput, 55},
+      {"sub/LIST.TXT", OpenMode::kAppend, dir / "sub/../sub/list.txt", OpenMode::kOutput, 55},
+      {"sub/LIST.TXT", OpenMode::kOutput, "c:sub\\LIST.TXT", OpenMode::kOutput, 55},
+      {"sub/LIST.TXT", OpenMode::kInput, "SUB/LIST.TXT", OpenMode::kOutput, 55},
+      {"sub/LIST.TXT", OpenMode::kOutput, "sub/LIST.TXT", OpenMode::kInput, 0},
+      {"sub/LIST.TXT", OpenMode::kInput, "sub/LIST.TXT", OpenMode::kInput, 0},
+      {"sub/LIST.TXT", OpenMode::kOutput, "sub/OTHER.TXT", OpenMode::kOutput, 0},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(dir / "sub/LIST.TXT", "x");
+    DirectoryCache directories;
+    FileChannels files(directories);
+    files.OpenFile(c.first, 1, c.firstMode);
+    EXPECT_EQ(c.failure, FailureOf([&] { files.OpenFile(c.second, 2, c.secondMode); })) << c.second;
+    EXPECT_EQ(c.failure == 0 ? 2u : 1u, files.openCount()) << c.second;
+  }
+}
+
+TEST(FileChannel, RefusedNames) {
+  Fixture f;
+  WriteBytes(f.dir / "ok.txt", "x");
+  std::vector<std::string> names = {"", "\x01", "A\tB"};
+  for (char c : std::string("\"+,;<=>[]|*?"))
+    names.push_back(f.dir / (std::string("A") + c + "B.TXT"));
+  for (const char* colon : {"AB:C", "1:X", "C::X", "X:Y:Z"}) names.push_back(colon);
+  names.push_back(f.dir / (std::string(256, 'n') + ".TXT"));
+  for (const std::string& name : names)
+    for (OpenMode mode : {OpenMode::kInput, OpenMode::kOutput, OpenMode::kAppend})
+      EXPECT_EQ(64, FailureOf([&] { f.files.OpenFile(name, 1, mode); })) << name;
+  EXPECT_EQ(0u, f.files.openCount());
+  EXPECT_EQ(1, f.files.NextFreeFileNumber());
+  EXPECT_EQ((std::vector<std::string>{"ok.txt"}), NamesIn(f.dir.path()));
+  EXPECT_EQ(0,
+            FailureOf([&] { f.files.OpenFile("C:" + (f.dir / "OK.TXT"), 1, OpenMode::kInput); }));
+}
+
+TEST(FileChannel, OpeningFailures) {
+  Fixture f;
+  WriteBytes(f.dir / "FILE.TXT", "x");
+  WriteBytes(f.dir / "RO.TXT", "read only");
+  ::chmod((f.dir / "RO.TXT").c_str(), 0444);
+  WriteBytes(f.dir / "RX.TXT", "read only");
+  ::chmod((f.dir / "RX.TXT").c_str(), 0555);
+  fs::create_directories(f.dir.path() / "sub");
+  using M = OpenMode;
+  const struct {
+    std::string name;
+    OpenMode mode;
+    int failure;
+  } cases[] = {
+      {f.dir / "NODIR/X.TXT", M::kInput, 76},
+      {f.dir / "NODIR/X.TXT", M::kOutput, 76},
+      {f.dir / "NODIR/X.TXT", M::kAppend, 76},
+      {f.dir / "NODIR/X.TXT", M::kReplace, 76},
+      {f.dir / "FILE.TXT/X.TXT", M::kOutput, 76},
+      {f.dir / "MISSING.TXT", M::kInput, 53},
+      {f.dir / "sub", M::kInput, 75},
+      {f.dir / "sub", M::kOutput, 75},
+      {f.dir / "SUB", M::kAppend, 75},
+      {f.dir / "sub", M::kReplace, 75},
+      {f.dir / "sub/", M::kOutput, 75},
+      {f.dir / "RO.TXT", M::kOutput, 75},
+      {f.dir / "RO.TXT", M::kAppend, 75},
+      {f.dir / "ro.txt", M::kReplace, 75},
+      {f.dir / "RX.TXT", M::kOutput, 75},
+      {f.dir / "RO.TXT", M::kInput, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.failure, FailureOf([&] { f.files.OpenFile(c.name, 1, c.mode); })) << c.name;
+    EXPECT_EQ(0, FailureOf([&] { f.files.CloseFile(1); })) << c.name;
+  }
+  EXPECT_EQ("read only", ReadBytes(f.dir / "RO.TXT"));
+  EXPECT_EQ((std::vector<std::string>{"FILE.TXT", "RO.TXT", "RX.TXT", "sub"}),
+            NamesIn(f.dir.path()));
+  EXPECT_TRUE(fs::is_empty(f.dir.path() / "sub"));
+}
+
+TEST(FileChannel, ExistingComponentsAreFoundWhateverTheirCase) {
+  Fixture f;
+  WriteBytes(f.dir / "Up/X.TXT", "Up");
+  WriteBytes(f.dir / "up/X.TXT", "up");
+  WriteBytes(f.dir / "Areas/Files.Bbs", "mixed");
+  WriteBytes(f.dir / "Two/files.bbs", "lower");
+  WriteBytes(f.dir / "Two/FILES.BBS", "upper");
+  WriteBytes(f.dir / "Three/fILES.bbs", "fILES");
+  WriteBytes(f.dir / "Three/Files.BBS", "Files");
+  const struct {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"AREAS/FILES.BBS", "mixed"}, {"areas\\files.bbs", "mixed"},
+      {"Two/FILES.BBS", "upper"},   {"two/files.bbs", "lower"},
+      {"TWO/Files.bbs", "upper"},   {"Three/FILES.BBS", "Files"},
+      {"UP/X.TXT", "Up"},           {"up/x.txt", "up"},
+      {"Up/x.txt", "Up"},           {"uP/X.TXT", "Up"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.text, ReadWhole(f.files, f.dir / c.name)) << c.name;
+
+  f.files.OpenFile(f.dir / "AREAS/FILES.BBS", 1, OpenMode::kAppend);
+  f.Print(1, "+");
+  f.files.CloseFile(1);
+  EXPECT_EQ((std::vector<std::string>{"Files.Bbs"}), NamesIn(f.dir.path() / "Areas"));
+  EXPECT_EQ("mixed+", ReadBytes(f.dir / "Areas/Files.Bbs"));
+}
+
+TEST(FileChannel, PrintingIntoAnInputFileIsBadFileMode) {
+  Fixture f;
+  WriteBytes(f.dir / "IN.TXT", "abc\r\n");
+  f.files.OpenFile(f.dir / "IN.TXT", 1, OpenMode::kInput);
+  EXPECT_EQ(54, FailureOf([&] { f.Print(1, "x"); }));
+  f.files.CloseFile(1);
+  EXPECT_EQ("abc\r\n", ReadBytes(f.dir / "IN.TXT"));
+}
+
+TEST(FileChannel, OperatingSystemErrorsBecomeFailures) {
+  using O = OsOperation;
+  const struct {
+    int error;
+    OsOperation operation;
+    int failure;
+  } cases[] = {
+      {ENOENT, O::kOpenInput, 53},
+      {ENOENT, O::kOpenOutput, 76},
+      {ENOENT, O::kOpenAppend, 76},
+      {ENOTDIR, O::kOpenInput, 76},
+      {ENOTDIR, O::kOpenOutput, 76},
+      {EACCES, O::kOpenInput, 75},
+      {EACCES, O::kOpenOutput, 75},
+      {EACCES, O::kOpenAppend, 75},
+      {EPERM, O::kOpenOutput, 75},
+      {EISDIR, O::kOpenOutput, 75},
+      {EISDIR, O::kOpenAppend, 75},
+      {EROFS, O::kOpenOutput, 70},
+      {EROFS, O::kOpenAppend, 70},
+      {EROFS, O::kWrite, 70},
+      {ENOSPC, O::kWrite, 61},
+      {EDQUOT, O::kWrite, 61},
+      {EFBIG, O::kWrite, 61},
+      {EIO, O::kRead, 57},
+      {EIO, O::kWrite, 57},
+      {EIO, O::kOpenInput, 57},
+      {ENAMETOOLONG, O::kOpenInput, 64},
+      {ENAMETOOLONG, O::kOpenOutput, 64},
+      {EMFILE, O::kOpenInput, 53},
+      {EMFILE, O::kOpenOutput, 67},
+      {EMFILE, O::kOpenAppend, 75},
+      {EINVAL, O::kOpenOutput, 67},
+      {EINVAL, O::kOpenAppend, 75},
+      {EINVAL, O::kWrite, 75},
+      {EBADF, O::kRead, 75},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.failure, static_cast<int>(FailureForError(c.error, c.operation)))
+        << "errno " << c.error << ", operation " << static_cast<int>(c.operation);
+}
+
+}  // namespace
+}  // namespace tolv
