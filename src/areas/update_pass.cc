@@ -1,5 +1,7 @@
 #include "areas/update_pass.h"
 
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "areas/QUICKSTR/sort_range.h"
@@ -12,9 +14,15 @@ namespace tolv {
 
 void UpdateArea(RunState& run, const Area& area, const NameTable& nofileMatches) {
   NameTable names;
+  // A file whose real name is not its DOS name (a long or lower-case name) counts as
+  // listed by an entry of its real name, byte for byte, as the scan finds it by it.
+  std::unordered_map<std::string, std::string> dosNameOf;
   for (int found = run.search.FindFirst(area.path, "*.*"); found == kFound;
-       found = run.search.FindNext())
+       found = run.search.FindNext()) {
     names.Add(run.search.EntryName());
+    if (std::string real = run.search.EntryRealName(); real != names[names.Count()])
+      dosNameOf.emplace(std::move(real), names[names.Count()]);
+  }
   const std::size_t count = names.Count();
   SortRange(names, 1, count);
   std::vector<bool> listed(count + 1, false);
@@ -27,7 +35,13 @@ void UpdateArea(RunState& run, const Area& area, const NameTable& nofileMatches)
   while (!AtEndOfFile(input)) {
     std::string line = ReadLine(input);
     if (!IsEntryLine(line)) continue;
-    if (std::size_t slot = SearchSorted(names, count, SplitEntry(line).name)) listed[slot] = true;
+    std::string_view name = SplitEntry(line).name;
+    std::size_t slot = SearchSorted(names, count, name);
+    if (slot == 0) {
+      if (auto real = dosNameOf.find(std::string(name)); real != dosNameOf.end())
+        slot = SearchSorted(names, count, real->second);
+    }
+    if (slot != 0) listed[slot] = true;
   }
   run.files.CloseFile(number);
 
