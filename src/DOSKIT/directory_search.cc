@@ -9,10 +9,25 @@
 
 namespace tolv {
 
-int DirectorySearch::FindFirst(std::string_view directory, std::string_view pattern,
+int DirectorySearch::FindFirst(std::string_view pathPrefix, std::string_view name,
                                [[maybe_unused]] int attribute) {
   record_ = SearchRecord{};
-  if (pattern.find_first_of("\\/:") != std::string_view::npos) return kDosFileNotFound;
+  if (name.find_first_of("\\/:") != std::string_view::npos) return kDosFileNotFound;
+
+  // DOS was given the prefix and the name as one string, so a prefix without its
+  // trailing separator ("UP") begins the pattern ("UP*.*"), as it begins the name of
+  // the FILES.BBS that is opened beside it.
+  std::string_view directory;
+  if (auto separator = pathPrefix.find_last_of("\\/"); separator != std::string_view::npos) {
+    directory = pathPrefix.substr(0, separator + 1);
+  } else if (pathPrefix.size() >= 2 && pathPrefix[1] == ':' &&
+             ((pathPrefix[0] >= 'A' && pathPrefix[0] <= 'Z') ||
+              (pathPrefix[0] >= 'a' && pathPrefix[0] <= 'z'))) {
+    directory = pathPrefix.substr(0, 2);
+  }
+  std::string pattern(pathPrefix.substr(directory.size()));
+  pattern.append(name);
+  if (pattern.find(':') != std::string::npos) return kDosFileNotFound;
 
   ResolvedDirectory resolved = directories_.ResolveDirectory(directory);
   if (resolved.error != 0) return kDosPathNotFound;
@@ -22,16 +37,16 @@ int DirectorySearch::FindFirst(std::string_view directory, std::string_view patt
 
   record_.pattern = ParseDosPattern(pattern);
   if (!record_.pattern.hasWildcards) {
-    // One hash lookup for the DOS name and one for the real name: no walk.
+    // One hash lookup for the real name and one for the DOS name: no walk. A file of
+    // exactly this real name comes first, so a long name finds its own file even when
+    // cut to 8.3 it also names another one.
+    record_.candidates = record_.listing->FindRealName(pattern);
     if (record_.pattern.usable) {
-      if (auto byName = record_.listing->FindImage(record_.pattern.image))
+      if (auto byName = record_.listing->FindImage(record_.pattern.image);
+          byName && std::find(record_.candidates.begin(), record_.candidates.end(), *byName) ==
+                        record_.candidates.end())
         record_.candidates.push_back(*byName);
     }
-    for (std::size_t index : record_.listing->FindRealName(pattern))
-      record_.candidates.push_back(index);
-    std::sort(record_.candidates.begin(), record_.candidates.end());
-    record_.candidates.erase(std::unique(record_.candidates.begin(), record_.candidates.end()),
-                             record_.candidates.end());
   }
   return Advance();
 }

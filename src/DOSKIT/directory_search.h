@@ -52,13 +52,15 @@ class DirectorySearch {
  public:
   explicit DirectorySearch(DirectoryCache& directories) : directories_(directories) {}
 
-  /// Starts a search for `pattern` in the DOS `directory` (a path prefix such as
-  /// "C:\BBS\UP\", or empty for the current directory). Only ordinary files are ever
-  /// found, whatever `attribute` holds; files come in ascending byte order of their
-  /// DOS names. A pattern without wildcards also matches the file of that real name,
-  /// letter case ignored. A pattern holding "\", "/" or ":" never matches: a name
-  /// read from a file must not reach outside its directory.
-  int FindFirst(std::string_view directory, std::string_view pattern, int attribute = 0);
+  /// Starts a search for the path prefix joined directly with the name or pattern, as
+  /// DOS joined them: "C:\BBS\UP\" with "*.*" searches C:\BBS\UP\ for every file, "UP"
+  /// with "*.*" the current directory for UP*.*, and an empty prefix the current
+  /// directory. Only ordinary files are ever found, whatever `attribute` holds; files
+  /// come in ascending byte order of their DOS names. A pattern without wildcards also
+  /// matches the files of that real name, letter case ignored, and those come first. A
+  /// name holding "\", "/" or ":" never matches: a name read from a file must not
+  /// reach outside its directory.
+  int FindFirst(std::string_view pathPrefix, std::string_view name, int attribute = 0);
 
   /// The next file of the search begun by the last FindFirst.
   int FindNext();
