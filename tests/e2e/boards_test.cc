@@ -165,6 +165,27 @@ std::string TestName(const ::testing::TestParamInfo<std::string>& info) {
   return name;
 }
 
+constexpr std::uintmax_t kWholeFileLimit = 1u << 20;
+
+// What a file held before the run. Big files (the sparse ones of files.txt) are known
+// by their size and last-write time alone: reading gigabytes of holes tells no more,
+// since any write by the run moves the time.
+struct Snapshot {
+  std::uintmax_t size = 0;
+  long long modified = 0;  // nanoseconds
+  std::string bytes;       // the whole file when it is small
+};
+
+Snapshot Snap(const fs::path& file) {
+  struct stat info;
+  if (::stat(file.c_str(), &info) != 0) return {};
+  Snapshot snapshot;
+  snapshot.size = static_cast<std::uintmax_t>(info.st_size);
+  snapshot.modified = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
+  if (snapshot.size <= kWholeFileLimit) snapshot.bytes = ReadBytes(file);
+  return snapshot;
+}
+
 class Board : public ::testing::TestWithParam<std::string> {};
 class TerminalBoard : public ::testing::TestWithParam<std::string> {};
 
@@ -173,9 +194,9 @@ TEST_P(Board, RunsAsWrittenDown) {
   TempDir work;
   SetUpBoard(board, work.path());
   const std::set<std::string> before = FilesUnder(work.path());
-  std::map<std::string, std::string> unchanged;
+  std::map<std::string, Snapshot> unchanged;
   for (const std::string& name : before)
-    if (fs::is_regular_file(work.path() / name)) unchanged[name] = ReadBytes(work.path() / name);
+    if (fs::is_regular_file(work.path() / name)) unchanged[name] = Snap(work.path() / name);
 
   TolvResult result = RunTolv(RunFor(board, work.path()));
 
@@ -193,9 +214,14 @@ TEST_P(Board, RunsAsWrittenDown) {
     EXPECT_EQ(expected, actual) << name << ": " << Difference(expected, actual);
     unchanged.erase(name);
   }
-  for (const auto& [name, bytes] : unchanged) {
-    std::string actual = ReadBytes(work.path() / name);
-    EXPECT_EQ(bytes, actual) << name << " changed: " << Difference(bytes, actual);
+  for (const auto& [name, snapshot] : unchanged) {
+    Snapshot now = Snap(work.path() / name);
+    EXPECT_EQ(snapshot.size, now.size) << name << " changed its size";
+    if (snapshot.size > kWholeFileLimit)
+      EXPECT_EQ(snapshot.modified, now.modified) << name << " was written";
+    else
+      EXPECT_EQ(snapshot.bytes, now.bytes) << name << " changed: "
+                                           << Difference(snapshot.bytes, now.bytes);
   }
   const std::set<std::string> after = FilesUnder(work.path());
   std::vector<std::string> extra;
