@@ -9,6 +9,7 @@
 
 #include "DOSKIT/directory_cache.h"
 #include "run/console.h"
+#include "support/capture.h"
 #include "support/temp_dir.h"
 
 namespace tolv {
@@ -17,25 +18,6 @@ namespace {
 using testing::CurrentDirectory;
 using testing::TempDir;
 using testing::WriteBytes;
-
-class Captured {
- public:
-  Captured() : file_(::open_memstream(&data_, &size_)) {}
-  ~Captured() {
-    std::fclose(file_);
-    std::free(data_);
-  }
-  std::FILE* file() { return file_; }
-  std::string Text() {
-    std::fflush(file_);
-    return std::string(data_, size_);
-  }
-
- private:
-  char* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* file_;
-};
 
 struct Reading {
   Settings settings;
@@ -47,7 +29,7 @@ struct Reading {
 Reading Read(std::string_view bytes) {
   TempDir dir;
   WriteBytes(dir / "TOLV.CFG", bytes);
-  Captured out;
+  testing::CapturedStream out;
   Reading reading;
   {
     Console console(false, out.file());
@@ -307,7 +289,7 @@ TEST(Configuration, EndingInsideAKeywordsFields) {
 
 TEST(Configuration, AFileThatCannotBeRead) {
   TempDir dir;
-  Captured out;
+  testing::CapturedStream out;
   Console console(false, out.file());
   DirectoryCache directories;
   FileChannels files(directories);
@@ -346,7 +328,7 @@ TEST(Configuration, NameFromTheCommandTail) {
   TempDir dir;
   WriteBytes(dir / "my.cfg", "NODATE\r\n");
   CurrentDirectory inside(dir.path());
-  Captured out;
+  testing::CapturedStream out;
   Console console(false, out.file());
   DirectoryCache directories;
   FileChannels files(directories);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/capture.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -11,26 +13,6 @@
 
 namespace tolv {
 namespace {
-
-// What the console writes, kept in memory.
-class Captured {
- public:
-  Captured() : file_(::open_memstream(&data_, &size_)) {}
-  ~Captured() {
-    std::fclose(file_);
-    std::free(data_);
-  }
-  std::FILE* file() { return file_; }
-  std::string Text() {
-    std::fflush(file_);
-    return std::string(data_, size_);
-  }
-
- private:
-  char* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* file_;
-};
 
 std::string Filler(std::size_t n) { return std::string(n, 'a'); }
 
@@ -110,7 +92,7 @@ TEST(Console, FreeItemsKeepToTheRowsOf80Columns) {
   };
   for (bool terminal : {false, true}) {
     for (const auto& c : cases) {
-      Captured out;
+      testing::CapturedStream out;
       {
         Console console(terminal, out.file());
         c.items(console);
@@ -130,7 +112,7 @@ TEST(Console, ScreenControlOnlyOnATerminal) {
       {false, "ab", 2},
   };
   for (const auto& c : cases) {
-    Captured out;
+    testing::CapturedStream out;
     Console console(c.terminal, out.file());
     PrintText(console, "ab");
     EndPrint(console);

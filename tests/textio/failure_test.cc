@@ -10,6 +10,7 @@
 
 #include "DOSKIT/directory_cache.h"
 #include "run/console.h"
+#include "support/capture.h"
 #include "support/temp_dir.h"
 #include "textio/failure_report.h"
 #include "textio/field_input.h"
@@ -106,25 +107,6 @@ TEST(Failure, NamesTheStatementThatCalledTheFailingOperation) {
   }
 }
 
-class Captured {
- public:
-  Captured() : file_(::open_memstream(&data_, &size_)) {}
-  ~Captured() {
-    std::fclose(file_);
-    std::free(data_);
-  }
-  std::FILE* file() { return file_; }
-  std::string Text() {
-    std::fflush(file_);
-    return std::string(data_, size_);
-  }
-
- private:
-  char* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* file_;
-};
-
 TEST(FailureReport, WritesTheReportThenClosesEveryFile) {
   const struct {
     FailureNumber number;
@@ -144,7 +126,7 @@ TEST(FailureReport, WritesTheReportThenClosesEveryFile) {
   for (const auto& c : cases) {
     TempDir dir;
     WriteBytes(dir / "FILES.BBS", "old\r\n");
-    Captured out;
+    testing::CapturedStream out;
     Console console(false, out.file());
     DirectoryCache directories;
     FileChannels files(directories);
@@ -175,7 +157,7 @@ TEST(FailureReport, WritesTheReportThenClosesEveryFile) {
 }
 
 TEST(FailureReport, StartsOnALineOfItsOwnAfterACompleteLine) {
-  Captured out;
+  testing::CapturedStream out;
   Console console(false, out.file());
   DirectoryCache directories;
   FileChannels files(directories);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DOSKIT/directory_cache.h"
+#include "support/capture.h"
 #include "support/temp_dir.h"
 #include "textio/field_input.h"
 #include "textio/os_file.h"
@@ -18,21 +19,13 @@
 namespace tolv {
 namespace {
 
+using testing::FailureOf;
+
 namespace fs = std::filesystem;
 using testing::CurrentDirectory;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
-
-// The failure number that the body ends with, 0 when it ends normally.
-int FailureOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const Failure& failure) {
-    return static_cast<int>(failure.number());
-  }
-  return 0;
-}
 
 // Every name in the folder, hidden ones included.
 std::vector<std::string> NamesIn(const fs::path& folder) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/capture.h"
+
 #include <functional>
 #include <string>
 
@@ -10,24 +12,9 @@
 namespace tolv {
 namespace {
 
-// A channel that keeps what is printed, counting columns as a file does.
-class StringChannel final : public PrintChannel {
- public:
-  std::string out;
-  int width() const override { return 255; }
+using testing::StringChannel;
 
- private:
-  void Emit(std::string_view bytes) override { out.append(bytes); }
-};
-
-int FailureOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const Failure& failure) {
-    return static_cast<int>(failure.number());
-  }
-  return 0;
-}
+using testing::FailureOf;
 
 const std::string kEsc = "\x1b[0;1;33m";
 
