@@ -1,6 +1,7 @@
 #include "DOSKIT/directory_cache.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,20 @@ bool IsOrdinaryFile(const std::string& directory, const dirent& entry) {
   return ::stat(Join(directory, entry.d_name).c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+// Sorts the entries by a key through a permutation of indexes, so each entry is moved
+// once instead of at every exchange of the sort.
+template <typename Key>
+void SortEntries(std::vector<DirectoryEntry>& files, Key key) {
+  std::vector<std::uint32_t> order(files.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return key(files[a]) < key(files[b]); });
+  std::vector<DirectoryEntry> sorted;
+  sorted.reserve(files.size());
+  for (std::uint32_t index : order) sorted.push_back(std::move(files[index]));
+  files = std::move(sorted);
+}
+
 }  // namespace
 
 DirectoryListing::DirectoryListing(std::string hostPath, int& error)
@@ -75,6 +90,7 @@ DirectoryListing::DirectoryListing(std::string hostPath, int& error)
     if (name.front() != '.' && IsOrdinaryFile(hostPath_, *entry))
       files_.push_back(DirectoryEntry{std::string(name), {}, {}, {}});
   }
+  directoryFd_ = ::fcntl(::dirfd(directory), F_DUPFD_CLOEXEC, 0);
   ::closedir(directory);
   if (error != 0) {
     allNames_.clear();
@@ -82,7 +98,6 @@ DirectoryListing::DirectoryListing(std::string hostPath, int& error)
     return;
   }
   std::sort(allNames_.begin(), allNames_.end());
-  for (const std::string& name : allNames_) firstByUpperName_.emplace(UpperCaseAscii(name), name);
   AssignDosNames();
 }
 
@@ -91,8 +106,7 @@ DirectoryListing::DirectoryListing(std::string hostPath, int& error)
 // (an all upper-case name always does). Every other file gets an alias made from its
 // own real name, so it stays the same until another file's name collides with it.
 void DirectoryListing::AssignDosNames() {
-  std::sort(files_.begin(), files_.end(),
-            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.realName < b.realName; });
+  SortEntries(files_, [](const DirectoryEntry& e) -> const std::string& { return e.realName; });
   std::unordered_set<std::string> taken;
   taken.reserve(files_.size() * 2);
   for (DirectoryEntry& file : files_) {
@@ -109,8 +123,7 @@ void DirectoryListing::AssignDosNames() {
       }
     }
   }
-  std::sort(files_.begin(), files_.end(),
-            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.dosName < b.dosName; });
+  SortEntries(files_, [](const DirectoryEntry& e) -> const std::string& { return e.dosName; });
   byImage_.reserve(files_.size());
   byUpperRealName_.reserve(files_.size());
   for (std::size_t i = 0; i < files_.size(); ++i) {
@@ -136,9 +149,17 @@ std::vector<std::size_t> DirectoryListing::FindRealName(std::string_view name) c
 
 std::optional<std::string> DirectoryListing::MatchName(std::string_view name) const {
   if (std::binary_search(allNames_.begin(), allNames_.end(), name)) return std::string(name);
+  if (!upperNamesBuilt_) {
+    for (const std::string& entry : allNames_) firstByUpperName_.emplace(UpperCaseAscii(entry), entry);
+    upperNamesBuilt_ = true;
+  }
   auto found = firstByUpperName_.find(UpperCaseAscii(name));
   if (found == firstByUpperName_.end()) return std::nullopt;
   return found->second;
+}
+
+DirectoryListing::~DirectoryListing() {
+  if (directoryFd_ >= 0) ::close(directoryFd_);
 }
 
 const FileStatus& DirectoryListing::Status(std::size_t index) {
@@ -146,7 +167,10 @@ const FileStatus& DirectoryListing::Status(std::size_t index) {
   if (!file.status) {
     FileStatus status;
     struct stat info;
-    if (::stat(Join(hostPath_, file.realName).c_str(), &info) == 0) {
+    bool known = directoryFd_ >= 0
+                     ? ::fstatat(directoryFd_, file.realName.c_str(), &info, 0) == 0
+                     : ::stat(Join(hostPath_, file.realName).c_str(), &info) == 0;
+    if (known) {
       status.size = static_cast<std::int64_t>(info.st_size);
       std::tm local{};
       if (::localtime_r(&info.st_mtime, &local) != nullptr) {

@@ -40,6 +40,9 @@ class DirectoryListing {
  public:
   /// Reads the directory at the host path. `error` is 0, or the errno of the failure.
   DirectoryListing(std::string hostPath, int& error);
+  ~DirectoryListing();
+  DirectoryListing(const DirectoryListing&) = delete;
+  DirectoryListing& operator=(const DirectoryListing&) = delete;
 
   const std::string& hostPath() const { return hostPath_; }
 
@@ -66,8 +69,10 @@ class DirectoryListing {
   void AssignDosNames();
 
   std::string hostPath_;
+  int directoryFd_ = -1;  // the file sizes and dates are asked relative to it
   std::vector<std::string> allNames_;
-  std::unordered_map<std::string, std::string> firstByUpperName_;
+  mutable std::unordered_map<std::string, std::string> firstByUpperName_;  // built on first need
+  mutable bool upperNamesBuilt_ = false;
   std::vector<DirectoryEntry> files_;
   std::unordered_map<std::string, std::size_t> byImage_;
   std::unordered_multimap<std::string, std::size_t> byUpperRealName_;
@@ -97,7 +102,7 @@ struct ResolvedDirectory {
 class DirectoryCache {
  public:
   /// `keptListings` bounds the memory: the listings of that many directories are kept.
-  explicit DirectoryCache(std::size_t keptListings = 8);
+  explicit DirectoryCache(std::size_t keptListings = 2);
 
   /// Resolves a DOS path of a directory ("C:\BBS\UP\", "UP", "" for the current one).
   ResolvedDirectory ResolveDirectory(std::string_view dosDirectory);

@@ -89,9 +89,27 @@ std::string ReadLine(FileChannel& channel, CallSite site) {
   const bool unix = channel.unixText();
   auto byte = channel.TakeByte(site);
   if (!byte) Fail(FailureNumber::kInputPastEndOfFile, site);
+  channel.PushBack();
   std::string value;
   bool afterLineFeed = false;
-  for (; byte; byte = channel.TakeByte(site)) {
+  for (;;) {
+    // The ordinary bytes up to the next CR, LF, NUL or Ctrl-Z in one piece.
+    std::string_view block = channel.Buffered();
+    std::size_t plain = 0;
+    while (plain < block.size()) {
+      unsigned char c = static_cast<unsigned char>(block[plain]);
+      if (c == kCr || c == kLf || c == 0 || c == 26) break;
+      ++plain;
+    }
+    if (plain > 0) {
+      if (value.size() + plain > kLongestString) Fail(FailureNumber::kIllegalFunctionCall, site);
+      value.append(block.data(), plain);
+      channel.Skip(plain);
+      afterLineFeed = false;
+      continue;
+    }
+    byte = channel.TakeByte(site);
+    if (!byte) break;
     if (*byte == kCr) {
       if (!afterLineFeed) {
         ConsumeLineFeedAfterCr(channel, site);

@@ -21,12 +21,12 @@ FileChannel::FileChannel(int number, OpenMode mode, std::string fullPath, std::s
       mode_(mode),
       fullPath_(std::move(fullPath)),
       directory_(std::move(directory)),
-      buffer_(kBlockSize) {}
+      buffer_(new char[kBlockSize]) {}
 
 std::optional<unsigned char> FileChannel::TakeByte(CallSite site) {
   if (!moreData_) return std::nullopt;
   if (position_ == filled_) {
-    filled_ = file_.Read(buffer_.data(), buffer_.size(), site);
+    filled_ = file_.Read(buffer_.get(), kBlockSize, site);
     position_ = 0;
     if (filled_ == 0) {
       moreData_ = false;
@@ -49,12 +49,12 @@ void FileChannel::PushBack() {
 void FileChannel::Emit(std::string_view bytes) {
   if (mode_ == OpenMode::kInput) Fail(FailureNumber::kBadFileMode);
   while (!bytes.empty()) {
-    std::size_t room = buffer_.size() - position_;
+    std::size_t room = kBlockSize - position_;
     std::size_t part = std::min(room, bytes.size());
-    std::copy_n(bytes.data(), part, buffer_.data() + position_);
+    std::copy_n(bytes.data(), part, buffer_.get() + position_);
     position_ += part;
     bytes.remove_prefix(part);
-    if (position_ == buffer_.size()) FlushBlock(CallSite::Here());
+    if (position_ == kBlockSize) FlushBlock(CallSite::Here());
   }
 }
 
@@ -65,7 +65,7 @@ void FileChannel::FlushBlock(CallSite site) {
   }
   std::size_t waiting = position_;
   position_ = 0;
-  if (waiting > 0) file_.Write(buffer_.data(), waiting, site);
+  if (waiting > 0) file_.Write(buffer_.get(), waiting, site);
 }
 
 void FileChannel::Finish(CallSite site) {
@@ -142,7 +142,6 @@ std::unique_ptr<FileChannel> FileChannels::Open(const std::string& name, int num
       if (open->fullPath() == channel->fullPath()) Fail(FailureNumber::kFileAlreadyOpen, site);
     // A file without any write bit is read-only, as the DOS attribute was, even to root.
     if (IsWriteProtected(resolved.hostPath)) Fail(FailureNumber::kPathFileAccessError, site);
-    directories_.Forget(resolved.directory);
   }
 
   switch (mode) {
@@ -210,6 +209,7 @@ std::unique_ptr<FileChannel> FileChannels::Open(const std::string& name, int num
       break;
     }
   }
+  if (WritesToFile(mode)) directories_.Forget(resolved.directory);
   return channel;
 }
 

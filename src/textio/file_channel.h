@@ -27,7 +27,7 @@ enum class OpenMode {
 /// One open file. An output channel is the PrintChannel of its file.
 class FileChannel final : public PrintChannel {
  public:
-  static constexpr std::size_t kBlockSize = 512;
+  static constexpr std::size_t kBlockSize = 65536;
 
   FileChannel(int number, OpenMode mode, std::string fullPath, std::string directory);
 
@@ -44,6 +44,12 @@ class FileChannel final : public PrintChannel {
   std::optional<unsigned char> TakeByte(CallSite site);
   /// Input: the byte just taken is taken again by the next read.
   void PushBack();
+  /// The bytes read from the file but not taken yet (empty when the block is used up).
+  std::string_view Buffered() const {
+    return moreData_ ? std::string_view(buffer_.get() + position_, filled_ - position_)
+                     : std::string_view();
+  }
+  void Skip(std::size_t count) { position_ += count; }
   /// Input: the file holds no CR before its first Ctrl-Z, so each LF ends a line.
   bool unixText() const { return unixText_; }
 
@@ -72,7 +78,7 @@ class FileChannel final : public PrintChannel {
   std::string directory_;
   OsFile file_;
   std::string replaceTarget_;  // kReplace: the file the new text replaces
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;  // kBlockSize bytes, left uninitialised
   std::size_t filled_ = 0;
   std::size_t position_ = 0;
   bool moreData_ = true;

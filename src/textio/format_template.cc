@@ -1,6 +1,7 @@
 #include "textio/format_template.h"
 
 #include <cmath>
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -44,22 +45,31 @@ std::string Layout(bool negative, Digits digits, int integerPositions, int decim
   if (isZero) negative = false;
 
   std::string decimalsText;
-  if (point) decimalsText = "." + digits.fraction.substr(0, static_cast<std::size_t>(decimals));
+  if (point) {
+    decimalsText.push_back('.');
+    decimalsText.append(digits.fraction, 0, static_cast<std::size_t>(decimals));
+  }
 
   int needed = static_cast<int>(digits.integer.size()) + (negative ? 1 : 0);
+  std::string text;
   if (needed > integerPositions) {
     // Too wide: "%" and the whole number, however many positions it exceeds by.
-    return "%" + std::string(negative ? "-" : "") +
-           (digits.integer.empty() ? std::string("0") : digits.integer) + decimalsText;
+    text.push_back('%');
+    if (negative) text.push_back('-');
+    text.append(digits.integer.empty() ? std::string_view("0") : std::string_view(digits.integer));
+  } else {
+    int blanks = integerPositions - needed;
+    std::string_view integerText = digits.integer;
+    if (integerText.empty() && blanks >= 1) {
+      --blanks;
+      integerText = "0";
+    }
+    text.assign(static_cast<std::size_t>(blanks), ' ');
+    if (negative) text.push_back('-');
+    text.append(integerText);
   }
-  int blanks = integerPositions - needed;
-  std::string integerText = digits.integer;
-  if (integerText.empty() && blanks >= 1) {
-    --blanks;
-    integerText = "0";
-  }
-  return std::string(static_cast<std::size_t>(blanks), ' ') + (negative ? "-" : "") +
-         integerText + decimalsText;
+  text.append(decimalsText);
+  return text;
 }
 
 }  // namespace
@@ -110,6 +120,8 @@ FormatTemplate::FormatTemplate(std::string_view text) {
           ++i;
         }
       }
+      widestNumberField_ = std::max(
+          widestNumberField_, field.integerPositions + (field.point ? field.decimals + 1 : 0));
       elements_.push_back(field);
       ++fieldCount_;
       continue;
@@ -120,6 +132,17 @@ FormatTemplate::FormatTemplate(std::string_view text) {
 }
 
 std::string FormatNumberField(std::int64_t value, int integerPositions, int decimals, bool point) {
+  if (value > 0 && !point) {
+    // The common case of the listings: a positive whole number right-aligned.
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    auto length = static_cast<int>(end - digits);
+    if (length <= integerPositions) {
+      std::string text(static_cast<std::size_t>(integerPositions - length), ' ');
+      text.append(digits, end);
+      return text;
+    }
+  }
   bool negative = value < 0;
   std::uint64_t magnitude =
       negative ? std::uint64_t(0) - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
@@ -147,7 +170,10 @@ std::string FormatNumberField(double value, int integerPositions, int decimals, 
 std::string FreeFormNumber(std::int64_t value) {
   std::uint64_t magnitude =
       value < 0 ? std::uint64_t(0) - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  return (value < 0 ? "-" : " ") + std::to_string(magnitude) + " ";
+  std::string text(1, value < 0 ? '-' : ' ');
+  text.append(std::to_string(magnitude));
+  text.push_back(' ');
+  return text;
 }
 
 }  // namespace tolv

@@ -36,10 +36,13 @@ class FormatTemplate {
 
   const std::vector<TemplateElement>& elements() const { return elements_; }
   bool hasFields() const { return fieldCount_ > 0; }
+  /// The characters of the widest number field: integer positions, point, decimals.
+  int widestNumberField() const { return widestNumberField_; }
 
  private:
   std::vector<TemplateElement> elements_;
   int fieldCount_ = 0;
+  int widestNumberField_ = 0;
 };
 
 /// A number field of p integer positions and d decimals (with `point`), laid out by

@@ -248,15 +248,10 @@ std::string FinalTarget(const std::string& path) {
 }
 
 void ReplaceByRename(const std::string& temporary, const std::string& target, CallSite site) {
+  // The new text is on the disk already; the rename alone decides between wholly old
+  // and wholly new, so the directory needs no sync of its own.
   if (::rename(temporary.c_str(), target.c_str()) != 0)
     FailWith(errno, OsOperation::kOpenOutput, site);
-  auto slash = target.find_last_of('/');
-  std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  int fd = OpenRetrying(directory, O_RDONLY | O_DIRECTORY);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
 }
 
 void RemoveQuietly(const std::string& path) { ::unlink(path.c_str()); }

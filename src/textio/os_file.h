@@ -89,7 +89,7 @@ unsigned PermissionsFor(const std::string& path);
 /// The file a path finally names, through symbolic links; the path itself when it
 /// names nothing.
 std::string FinalTarget(const std::string& path);
-/// Replaces `target` by `temporary` in one rename, then syncs the directory.
+/// Replaces `target` by `temporary` in one rename.
 void ReplaceByRename(const std::string& temporary, const std::string& target, CallSite site);
 /// Removes a file, ignoring any error.
 void RemoveQuietly(const std::string& path);

@@ -9,6 +9,13 @@ constexpr int kWidestNumberField = 24;
 
 using Kind = TemplateElement::Kind;
 
+void WriteBlanks(PrintChannel& channel, std::size_t count) {
+  static constexpr std::string_view kBlanks =
+      "                                                                ";
+  for (; count > kBlanks.size(); count -= kBlanks.size()) channel.Write(kBlanks);
+  channel.Write(kBlanks.substr(0, count));
+}
+
 void WriteLiteralsFrom(PrintChannel& channel) {
   const auto& elements = channel.activeTemplate->elements();
   while (channel.templatePosition < elements.size() &&
@@ -48,19 +55,20 @@ void PutText(PrintChannel& channel, std::string_view text, const TemplateElement
     channel.Write(text.substr(0, width));
   } else {
     channel.Write(text);
-    channel.Write(std::string(width - text.size(), ' '));
+    WriteBlanks(channel, width - text.size());
   }
 }
 
 }  // namespace
 
 void PrintChannel::Write(std::string_view bytes) {
-  for (unsigned char byte : bytes) {
-    if (byte >= 32)
-      ++column_;
-    else if (byte == '\r')
-      column_ = 0;
+  std::size_t from = 0;
+  if (auto carriageReturn = bytes.rfind('\r'); carriageReturn != std::string_view::npos) {
+    column_ = 0;
+    from = carriageReturn + 1;
   }
+  for (std::size_t i = from; i < bytes.size(); ++i)
+    column_ += static_cast<unsigned char>(bytes[i]) >= 32 ? 1 : 0;
   Emit(bytes);
 }
 
@@ -72,12 +80,8 @@ void PrintChannel::EndLine() {
 void PrintChannel::BeforeFreeItem(std::size_t) {}
 
 void UseTemplate(PrintChannel& channel, const FormatTemplate& layout) {
-  if (!layout.hasFields()) Fail(FailureNumber::kIllegalFunctionCall);
-  for (const TemplateElement& element : layout.elements()) {
-    int width = element.integerPositions + (element.point ? element.decimals + 1 : 0);
-    if (element.kind == Kind::kNumber && width > kWidestNumberField)
-      Fail(FailureNumber::kIllegalFunctionCall);
-  }
+  if (!layout.hasFields() || layout.widestNumberField() > kWidestNumberField)
+    Fail(FailureNumber::kIllegalFunctionCall);
   channel.activeTemplate = &layout;
   channel.templatePosition = 0;
   channel.templateStarted = false;
@@ -124,7 +128,7 @@ void TabTo(PrintChannel& channel, int column) {
   target %= channel.width();
   if (channel.column() > target) channel.EndLine();
   if (channel.column() < target)
-    channel.Write(std::string(static_cast<std::size_t>(target - channel.column()), ' '));
+    WriteBlanks(channel, static_cast<std::size_t>(target - channel.column()));
 }
 
 void EndPrint(PrintChannel& channel) { channel.activeTemplate = nullptr; }

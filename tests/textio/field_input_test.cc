@@ -203,19 +203,40 @@ TEST(FieldInput, ReadingAtTheEndFails) {
   }
 }
 
+// Whole lines of 1000 bytes that take up the first bytes of a file, leaving fewer than
+// 1002 of the `bytes` for the caller; and the lines they are.
+std::pair<std::string, std::vector<std::string>> Filler(std::size_t bytes) {
+  std::pair<std::string, std::vector<std::string>> filler;
+  while (filler.first.size() + 2 * 1002 <= bytes) {
+    filler.second.push_back(std::string(1000, 'f'));
+    filler.first += filler.second.back() + "\r\n";
+  }
+  return filler;
+}
+
+std::vector<std::string> Then(std::vector<std::string> lines,
+                              std::initializer_list<std::string> more) {
+  lines.insert(lines.end(), more);
+  return lines;
+}
+
 TEST(FieldInput, LinesAndFieldsCrossBlockBoundaries) {
-  const std::string a511(511, 'a');
+  constexpr std::size_t kBlock = FileChannel::kBlockSize;
+  const auto [lead, leadLines] = Filler(kBlock);
+  // The last byte of the first block is the one after `last`.
+  const std::string last(kBlock - 1 - lead.size(), 'a');
+  const std::string full(kBlock - lead.size(), 'c');
   Check(
       {
-          {"CR ends a block, LF starts the next", a511 + "\r\nb\r\n", {a511, "b"}},
-          {"CR ends a block, the next starts with data", a511 + "\rb\r\n", {a511, "b"}},
-          {"Ctrl-Z starts the second block",
-           std::string(512, 'c') + "\x1a"
-                                   "d",
-           {std::string(512, 'c')}},
+          {"CR ends a block, LF starts the next", lead + last + "\r\nb\r\n",
+           Then(leadLines, {last, "b"})},
+          {"CR ends a block, the next starts with data", lead + last + "\rb\r\n",
+           Then(leadLines, {last, "b"})},
+          {"Ctrl-Z starts the second block", lead + full + "\x1a" "d", Then(leadLines, {full})},
       },
       Reader::kLines);
-  Check({{"comma ends a block", a511 + ",b", {a511, "b"}}}, Reader::kFields);
+  Check({{"comma ends a block", lead + last + ",b", Then(leadLines, {last, "b"})}},
+        Reader::kFields);
 
   std::string many;
   std::vector<std::string> lines;

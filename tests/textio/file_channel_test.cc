@@ -69,12 +69,13 @@ TEST(FileChannel, OutputEmptiesTheFileOnlyWhenItsFirstBlockIsWritten) {
   f.files.CloseFile(1);
   EXPECT_EQ("", ReadBytes(path)) << "opened and closed: empty";
 
-  WriteBytes(path, std::string(2000, 'o'));
+  constexpr std::size_t kBlock = FileChannel::kBlockSize;
+  WriteBytes(path, std::string(kBlock + 2000, 'o'));
   f.files.OpenFile(path, 1, OpenMode::kOutput);
-  f.Print(1, std::string(600, 'n'));
-  EXPECT_EQ(std::string(512, 'n'), ReadBytes(path)) << "the first block cut the old text";
+  f.Print(1, std::string(kBlock + 88, 'n'));
+  EXPECT_EQ(std::string(kBlock, 'n'), ReadBytes(path)) << "the first block cut the old text";
   f.files.CloseFile(1);
-  EXPECT_EQ(std::string(600, 'n'), ReadBytes(path));
+  EXPECT_EQ(std::string(kBlock + 88, 'n'), ReadBytes(path));
 }
 
 TEST(FileChannel, OutputCreatesANewFileWithItsNameAsWritten) {
