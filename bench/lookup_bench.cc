@@ -163,9 +163,9 @@ void BM_ReadListing(benchmark::State& state) {
     cache.Forget(host);
     ReadListing(search, folder);
   }
-  state.counters["per_file"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * folder.entries().size()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_file"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * folder.entries().size()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_LookupByName)->Arg(10)->Arg(1000)->Arg(10000);

@@ -11,8 +11,8 @@
 
 #include "DOSKIT/directory_cache.h"
 #include "fuzz_support.h"
-#include "text_model.h"
 #include "run/configuration.h"
+#include "text_model.h"
 #include "textio/failure.h"
 #include "textio/field_input.h"
 #include "textio/file_channel.h"
@@ -156,8 +156,8 @@ bool SameSettings(const tolv::Settings& a, const tolv::Settings& b) {
 
 void CheckColors(const tolv::Settings& settings) {
   const tolv::ColorSet& colors = settings.colors;
-  for (const std::string* code : {&colors.name, &colors.size, &colors.date,
-                                  &colors.description, &colors.missing, &colors.text})
+  for (const std::string* code : {&colors.name, &colors.size, &colors.date, &colors.description,
+                                  &colors.missing, &colors.text})
     Require(tolv::MakeColorSequence(*code) == "\x1b[0;" + *code + "m",
             "colour sequence is ESC [0; code m");
 }

@@ -47,8 +47,7 @@ std::optional<std::vector<std::string>> ExpectedRecords(std::string_view bytes,
     if (!continues) {
       records.push_back(line.value);
     } else if (!records.empty()) {
-      if (records.back().size() + 2 + line.value.size() > tolv::kLongestString)
-        return std::nullopt;
+      if (records.back().size() + 2 + line.value.size() > tolv::kLongestString) return std::nullopt;
       records.back() += "\r\n" + line.value;
     }
   }

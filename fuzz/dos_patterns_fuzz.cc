@@ -130,8 +130,8 @@ void CheckPaths(std::string_view path) {
     Require(!path.empty(), "the directory part of an empty path");
     std::string_view before = path.substr(0, path.size() - 1);
     std::size_t separator = before.find_last_of("\\/");
-    std::string_view want = separator == std::string_view::npos ? std::string_view()
-                                                                : path.substr(0, separator + 1);
+    std::string_view want =
+        separator == std::string_view::npos ? std::string_view() : path.substr(0, separator + 1);
     Require(directory == want, "the directory part up to the last inner separator");
   } catch (const tolv::Failure& failure) {
     Require(path.empty(), "DirectoryPart refused a path");

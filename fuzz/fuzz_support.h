@@ -3,6 +3,9 @@
 // that takes values from the input bytes.
 #pragma once
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,9 +13,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "textio/print.h"
 
@@ -40,8 +40,8 @@ class ScratchFolder {
  private:
   ScratchFolder() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/tolvfuzzXXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/tolvfuzzXXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) Violation("cannot create the scratch folder");
     path_ = pattern;
   }

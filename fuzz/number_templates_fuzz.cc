@@ -170,11 +170,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool isSingle = false;
     float single = 0;
     switch (kind % 7) {
-      case 0: integer = input.Int64(); isInteger = true; break;
-      case 1: integer = static_cast<std::int16_t>(input.Bits(2)); isInteger = true; break;
-      case 2: integer = static_cast<std::int32_t>(input.Bits(4)); isInteger = true; break;
-      case 3: real = input.Double(); break;
-      case 4: single = input.Single(); isSingle = true; break;
+      case 0:
+        integer = input.Int64();
+        isInteger = true;
+        break;
+      case 1:
+        integer = static_cast<std::int16_t>(input.Bits(2));
+        isInteger = true;
+        break;
+      case 2:
+        integer = static_cast<std::int32_t>(input.Bits(4));
+        isInteger = true;
+        break;
+      case 3:
+        real = input.Double();
+        break;
+      case 4:
+        single = input.Single();
+        isSingle = true;
+        break;
       case 5: {
         // Decimal values close to the rounding boundaries: n / 10^k.
         auto n = static_cast<std::int32_t>(input.Bits(4));

@@ -40,8 +40,8 @@ std::string Date(const tolv::ClockReading& clock) {
 }
 
 std::string Time(const tolv::ClockReading& clock) {
-  int seconds = (clock.hour * 60 + clock.minute) * 60 + clock.second +
-                (clock.hundredths >= 50 ? 1 : 0);
+  int seconds =
+      (clock.hour * 60 + clock.minute) * 60 + clock.second + (clock.hundredths >= 50 ? 1 : 0);
   char text[32];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
                 seconds % 60);
@@ -62,18 +62,41 @@ std::string ExpandedLine(std::string_view text, const tolv::MacroValues& values)
       char c = text[bang];
       char letter = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
       switch (letter) {
-        case 'A': line += Date(theClock); break;
-        case 'B': line += Time(theClock); break;
-        case 'C': line += Free(values.areaCount); break;
-        case 'D': line += Free(values.currentArea); break;
-        case 'E': line += values.description; break;
-        case 'F': line += values.path; break;
-        case 'G': break;
-        case 'H': line += Free(values.totals.areaFiles); break;
-        case 'I': line += Free(values.totals.areaBytes); break;
-        case 'J': line += Free(values.totals.runFiles); break;
-        case 'K': line += Free(values.totals.runBytes); break;
-        default: line += c; break;
+        case 'A':
+          line += Date(theClock);
+          break;
+        case 'B':
+          line += Time(theClock);
+          break;
+        case 'C':
+          line += Free(values.areaCount);
+          break;
+        case 'D':
+          line += Free(values.currentArea);
+          break;
+        case 'E':
+          line += values.description;
+          break;
+        case 'F':
+          line += values.path;
+          break;
+        case 'G':
+          break;
+        case 'H':
+          line += Free(values.totals.areaFiles);
+          break;
+        case 'I':
+          line += Free(values.totals.areaBytes);
+          break;
+        case 'J':
+          line += Free(values.totals.runFiles);
+          break;
+        case 'K':
+          line += Free(values.totals.runBytes);
+          break;
+        default:
+          line += c;
+          break;
       }
     }
     start = bang + 2;
@@ -256,9 +279,8 @@ bool SameElements(const std::vector<tolv::TemplateElement>& a,
     using Kind = tolv::TemplateElement::Kind;
     if (x.kind == Kind::kLiteral && x.literal != y.literal) return false;
     if (x.kind == Kind::kTextField && x.width != y.width) return false;
-    if (x.kind == Kind::kNumber &&
-        (x.integerPositions != y.integerPositions || x.point != y.point ||
-         x.decimals != y.decimals))
+    if (x.kind == Kind::kNumber && (x.integerPositions != y.integerPositions ||
+                                    x.point != y.point || x.decimals != y.decimals))
       return false;
   }
   return true;
@@ -327,8 +349,8 @@ void CheckFormatTemplate(std::string_view text, tolv::fuzz::ByteReader& input) {
         }
         case 3:
         case 4: {
-          std::int64_t value = (choice & 0x20) != 0 ? input.Int64()
-                                                    : static_cast<std::int16_t>(input.Bits(2));
+          std::int64_t value =
+              (choice & 0x20) != 0 ? input.Int64() : static_cast<std::int16_t>(input.Bits(2));
           fails = field != nullptr && !IsNumber(field);
           expected = tolv::FailureNumber::kTypeMismatch;
           if (!fails)
@@ -346,11 +368,11 @@ void CheckFormatTemplate(std::string_view text, tolv::fuzz::ByteReader& input) {
           expected = field == nullptr ? tolv::FailureNumber::kIllegalFunctionCall
                                       : tolv::FailureNumber::kTypeMismatch;
           if (!fails)
-            model.Number({},
-                         tolv::FormatNumberField(static_cast<double>(value),
-                                                 field->integerPositions, field->decimals,
-                                                 field->point),
-                         ending);
+            model.Number(
+                {},
+                tolv::FormatNumberField(static_cast<double>(value), field->integerPositions,
+                                        field->decimals, field->point),
+                ending);
           tolv::PrintSingle(channel, value, ending);
           break;
         }

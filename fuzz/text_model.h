@@ -92,9 +92,8 @@ class TextModel {
     if (start == std::string::npos) return Value({});
     if (collected[start] == '"') {
       std::size_t close = collected.find('"', start + 1);
-      return Value(collected.substr(start + 1, close == std::string::npos
-                                                   ? std::string::npos
-                                                   : close - start - 1));
+      return Value(collected.substr(
+          start + 1, close == std::string::npos ? std::string::npos : close - start - 1));
     }
     std::size_t end = collected.find_last_not_of(' ');
     return Value(collected.substr(start, end + 1 - start));

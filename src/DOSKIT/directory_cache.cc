@@ -150,7 +150,8 @@ std::vector<std::size_t> DirectoryListing::FindRealName(std::string_view name) c
 std::optional<std::string> DirectoryListing::MatchName(std::string_view name) const {
   if (std::binary_search(allNames_.begin(), allNames_.end(), name)) return std::string(name);
   if (!upperNamesBuilt_) {
-    for (const std::string& entry : allNames_) firstByUpperName_.emplace(UpperCaseAscii(entry), entry);
+    for (const std::string& entry : allNames_)
+      firstByUpperName_.emplace(UpperCaseAscii(entry), entry);
     upperNamesBuilt_ = true;
   }
   auto found = firstByUpperName_.find(UpperCaseAscii(name));
@@ -167,9 +168,8 @@ const FileStatus& DirectoryListing::Status(std::size_t index) {
   if (!file.status) {
     FileStatus status;
     struct stat info;
-    bool known = directoryFd_ >= 0
-                     ? ::fstatat(directoryFd_, file.realName.c_str(), &info, 0) == 0
-                     : ::stat(Join(hostPath_, file.realName).c_str(), &info) == 0;
+    bool known = directoryFd_ >= 0 ? ::fstatat(directoryFd_, file.realName.c_str(), &info, 0) == 0
+                                   : ::stat(Join(hostPath_, file.realName).c_str(), &info) == 0;
     if (known) {
       status.size = static_cast<std::int64_t>(info.st_size);
       std::tm local{};
@@ -190,7 +190,8 @@ const FileStatus& DirectoryListing::Status(std::size_t index) {
 }
 
 DirectoryCache::DirectoryCache(std::size_t keptListings)
-    : currentDirectory_(CurrentDirectory()), keptListings_(std::max<std::size_t>(1, keptListings)) {}
+    : currentDirectory_(CurrentDirectory()),
+      keptListings_(std::max<std::size_t>(1, keptListings)) {}
 
 ResolvedDirectory DirectoryCache::ResolveDirectory(std::string_view dosDirectory) {
   std::string key(dosDirectory);

@@ -31,7 +31,7 @@ struct FileStatus {
 struct DirectoryEntry {
   std::string realName;
   std::string dosName;
-  std::array<char, 11> image{};  // dosName as an 11-byte pattern image
+  std::array<char, 11> image{};      // dosName as an 11-byte pattern image
   std::optional<FileStatus> status;  // read when first needed
 };
 
@@ -81,11 +81,11 @@ class DirectoryListing {
 /// A DOS file name resolved to the host: where to open or create it.
 struct ResolvedFile {
   enum class Outcome {
-    kExists,           // hostPath names an existing entry
-    kNew,              // the directory exists, the file not yet
-    kNoDirectory,      // a directory of the path does not exist, or is not one
-    kDirectoryName,    // the name ends in a separator or names "." or ".."
-    kBadName,          // a component longer than 255 bytes
+    kExists,         // hostPath names an existing entry
+    kNew,            // the directory exists, the file not yet
+    kNoDirectory,    // a directory of the path does not exist, or is not one
+    kDirectoryName,  // the name ends in a separator or names "." or ".."
+    kBadName,        // a component longer than 255 bytes
   };
   Outcome outcome = Outcome::kNoDirectory;
   std::string hostPath;   // directory + "/" + fileName

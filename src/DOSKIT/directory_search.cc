@@ -33,7 +33,8 @@ int DirectorySearch::FindFirst(std::string_view pathPrefix, std::string_view nam
   if (resolved.error != 0) return kDosPathNotFound;
   int error = 0;
   record_.listing = directories_.Listing(resolved.hostPath, error);
-  if (!record_.listing) return error == EACCES || error == EPERM ? kDosAccessDenied : kDosPathNotFound;
+  if (!record_.listing)
+    return error == EACCES || error == EPERM ? kDosAccessDenied : kDosPathNotFound;
 
   record_.pattern = ParseDosPattern(pattern);
   if (!record_.pattern.hasWildcards) {

@@ -43,8 +43,8 @@ struct SearchRecord {
   std::shared_ptr<DirectoryListing> listing;
   DosPattern pattern;
   std::vector<std::size_t> candidates;  // for a pattern without wildcards
-  std::size_t next = 0;                  // next file or candidate to look at
-  std::size_t found = 0;                 // index of the last file found
+  std::size_t next = 0;                 // next file or candidate to look at
+  std::size_t found = 0;                // index of the last file found
   bool hasFound = false;
 };
 

@@ -18,8 +18,7 @@ bool IsAcceptableFileName(std::string_view name) {
   for (std::size_t i = start; i < name.size(); ++i) {
     unsigned char byte = static_cast<unsigned char>(name[i]);
     if (byte < 32) return false;
-    if (std::string_view("\"+,;<=>[]|*?:").find(static_cast<char>(byte)) !=
-        std::string_view::npos)
+    if (std::string_view("\"+,;<=>[]|*?:").find(static_cast<char>(byte)) != std::string_view::npos)
       return false;
   }
   return true;

@@ -37,18 +37,41 @@ void WriteTemplateLine(PrintChannel& listing, std::string_view text, const Macro
     if (bang + 1 == text.size()) break;
     char macro = text[bang + 1];
     switch (macro >= 'a' && macro <= 'z' ? static_cast<char>(macro - 'a' + 'A') : macro) {
-      case 'A': PrintText(listing, DateText(values.readClock())); break;
-      case 'B': PrintText(listing, TimeText(values.readClock())); break;
-      case 'C': PrintInteger(listing, values.areaCount); break;
-      case 'D': PrintInteger(listing, values.currentArea); break;
-      case 'E': PrintText(listing, values.description); break;
-      case 'F': PrintText(listing, values.path); break;
-      case 'G': break;
-      case 'H': PrintInteger(listing, values.totals.areaFiles); break;
-      case 'I': PrintInteger(listing, values.totals.areaBytes); break;
-      case 'J': PrintInteger(listing, values.totals.runFiles); break;
-      case 'K': PrintInteger(listing, values.totals.runBytes); break;
-      default: PrintText(listing, std::string_view(&text[bang + 1], 1)); break;
+      case 'A':
+        PrintText(listing, DateText(values.readClock()));
+        break;
+      case 'B':
+        PrintText(listing, TimeText(values.readClock()));
+        break;
+      case 'C':
+        PrintInteger(listing, values.areaCount);
+        break;
+      case 'D':
+        PrintInteger(listing, values.currentArea);
+        break;
+      case 'E':
+        PrintText(listing, values.description);
+        break;
+      case 'F':
+        PrintText(listing, values.path);
+        break;
+      case 'G':
+        break;
+      case 'H':
+        PrintInteger(listing, values.totals.areaFiles);
+        break;
+      case 'I':
+        PrintInteger(listing, values.totals.areaBytes);
+        break;
+      case 'J':
+        PrintInteger(listing, values.totals.runFiles);
+        break;
+      case 'K':
+        PrintInteger(listing, values.totals.runBytes);
+        break;
+      default:
+        PrintText(listing, std::string_view(&text[bang + 1], 1));
+        break;
     }
   }
   PrintText(listing, "", Ending::kEndLine);

@@ -12,12 +12,12 @@ namespace tolv {
 
 /// The values the macros print, as the run holds them when a block is written.
 struct MacroValues {
-  int areaCount = 0;                          // !C
-  int currentArea = 0;                        // !D
-  std::string_view description;               // !E, empty unless an area is current
-  std::string_view path;                      // !F
-  RunTotals totals;                           // !H !I !J !K
-  ClockReading (*readClock)() = &ReadClock;   // !A !B read it each time they are met
+  int areaCount = 0;                         // !C
+  int currentArea = 0;                       // !D
+  std::string_view description;              // !E, empty unless an area is current
+  std::string_view path;                     // !F
+  RunTotals totals;                          // !H !I !J !K
+  ClockReading (*readClock)() = &ReadClock;  // !A !B read it each time they are met
 };
 
 /// The macro values of the run at this moment.

@@ -9,27 +9,13 @@ namespace tolv {
 namespace {
 
 constexpr std::array<std::pair<int, std::string_view>, 21> kMessages{{
-    {5, "Illegal function call"},
-    {13, "Type mismatch"},
-    {14, "Out of string space"},
-    {24, "Device timeout"},
-    {25, "Device fault"},
-    {27, "Out of paper"},
-    {52, "Bad file name or number"},
-    {53, "File not found"},
-    {54, "Bad file mode"},
-    {55, "File already open"},
-    {57, "Device I/O error"},
-    {61, "Disk full"},
-    {62, "Input past end of file"},
-    {64, "Bad file name"},
-    {67, "Too many files"},
-    {68, "Device unavailable"},
-    {70, "Permission denied"},
-    {71, "Disk not ready"},
-    {72, "Disk-media error"},
-    {75, "Path/File access error"},
-    {76, "Path not found"},
+    {5, "Illegal function call"},    {13, "Type mismatch"},          {14, "Out of string space"},
+    {24, "Device timeout"},          {25, "Device fault"},           {27, "Out of paper"},
+    {52, "Bad file name or number"}, {53, "File not found"},         {54, "Bad file mode"},
+    {55, "File already open"},       {57, "Device I/O error"},       {61, "Disk full"},
+    {62, "Input past end of file"},  {64, "Bad file name"},          {67, "Too many files"},
+    {68, "Device unavailable"},      {70, "Permission denied"},      {71, "Disk not ready"},
+    {72, "Disk-media error"},        {75, "Path/File access error"}, {76, "Path not found"},
 }};
 
 std::string_view BaseName(const char* file) {

@@ -78,8 +78,8 @@ std::string ReadField(FileChannel& channel, CallSite site) {
   if (start == std::string::npos) return {};
   if (value[start] == '"') {
     std::size_t close = value.find('"', start + 1);
-    return value.substr(start + 1, close == std::string::npos ? std::string::npos
-                                                              : close - start - 1);
+    return value.substr(start + 1,
+                        close == std::string::npos ? std::string::npos : close - start - 1);
   }
   std::size_t end = value.find_last_not_of(' ');
   return value.substr(start, end + 1 - start);

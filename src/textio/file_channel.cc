@@ -116,8 +116,8 @@ void FileChannels::OpenFile(std::string_view name, int number, OpenMode mode, Ca
   channels_.push_back(Open(std::string(name), number, mode, site));
 }
 
-std::unique_ptr<FileChannel> FileChannels::Open(const std::string& name, int number,
-                                                OpenMode mode, CallSite site) {
+std::unique_ptr<FileChannel> FileChannels::Open(const std::string& name, int number, OpenMode mode,
+                                                CallSite site) {
   using Outcome = ResolvedFile::Outcome;
   ResolvedFile resolved = directories_.ResolveFile(name);
   switch (resolved.outcome) {
@@ -198,12 +198,13 @@ std::unique_ptr<FileChannel> FileChannels::Open(const std::string& name, int num
       if (auto listing = directories_.Listing(targetDirectory, error)) {
         std::string leftover = "." + targetName + ".tolv-";
         for (const std::string& entry : listing->allNames())
-          if (entry.size() == leftover.size() + 6 && entry.compare(0, leftover.size(), leftover) == 0)
+          if (entry.size() == leftover.size() + 6 &&
+              entry.compare(0, leftover.size(), leftover) == 0)
             RemoveQuietly(targetDirectory + "/" + entry);
       }
       directories_.Forget(targetDirectory);
-      channel->file_ = OsFile::CreateTemporary(targetDirectory, targetName,
-                                               PermissionsFor(target), site);
+      channel->file_ =
+          OsFile::CreateTemporary(targetDirectory, targetName, PermissionsFor(target), site);
       channel->file_.CopyOwnerOf(target);
       channel->replaceTarget_ = target;
       break;

@@ -77,7 +77,7 @@ class FileChannel final : public PrintChannel {
   std::string fullPath_;
   std::string directory_;
   OsFile file_;
-  std::string replaceTarget_;  // kReplace: the file the new text replaces
+  std::string replaceTarget_;       // kReplace: the file the new text replaces
   std::unique_ptr<char[]> buffer_;  // kBlockSize bytes, left uninitialised
   std::size_t filled_ = 0;
   std::size_t position_ = 0;
@@ -103,8 +103,7 @@ class FileChannels {
 
   /// Opens the named file under the number. Names are DOS names: both separators,
   /// a drive letter dropped, every existing component found whatever its case.
-  void OpenFile(std::string_view name, int number, OpenMode mode,
-                CallSite site = CallSite::Here());
+  void OpenFile(std::string_view name, int number, OpenMode mode, CallSite site = CallSite::Here());
 
   /// The open channel of the number; "Bad file name or number" when it is not open.
   FileChannel& Channel(int number, CallSite site = CallSite::Here());

@@ -1,8 +1,8 @@
 #include "textio/format_template.h"
 
-#include <cmath>
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <vector>
 
 namespace tolv {
@@ -41,7 +41,8 @@ void RoundUp(Digits& digits) {
 std::string Layout(bool negative, Digits digits, int integerPositions, int decimals, bool point) {
   std::size_t first = digits.integer.find_first_not_of('0');
   digits.integer = first == std::string::npos ? std::string() : digits.integer.substr(first);
-  bool isZero = digits.integer.empty() && digits.fraction.find_first_not_of('0') == std::string::npos;
+  bool isZero =
+      digits.integer.empty() && digits.fraction.find_first_not_of('0') == std::string::npos;
   if (isZero) negative = false;
 
   std::string decimalsText;
@@ -144,8 +145,8 @@ std::string FormatNumberField(std::int64_t value, int integerPositions, int deci
     }
   }
   bool negative = value < 0;
-  std::uint64_t magnitude =
-      negative ? std::uint64_t(0) - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  std::uint64_t magnitude = negative ? std::uint64_t(0) - static_cast<std::uint64_t>(value)
+                                     : static_cast<std::uint64_t>(value);
   Digits digits{std::to_string(magnitude), std::string(static_cast<std::size_t>(decimals), '0')};
   return Layout(negative, std::move(digits), integerPositions, decimals, point);
 }
@@ -168,8 +169,8 @@ std::string FormatNumberField(double value, int integerPositions, int decimals, 
 }
 
 std::string FreeFormNumber(std::int64_t value) {
-  std::uint64_t magnitude =
-      value < 0 ? std::uint64_t(0) - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  std::uint64_t magnitude = value < 0 ? std::uint64_t(0) - static_cast<std::uint64_t>(value)
+                                      : static_cast<std::uint64_t>(value);
   std::string text(1, value < 0 ? '-' : ' ');
   text.append(std::to_string(magnitude));
   text.push_back(' ');

@@ -89,8 +89,8 @@ class DirectorySearchTest : public ::testing::Test {
 TEST_F(DirectorySearchTest, FindsOrdinaryFilesOnly) {
   WriteBytes(folder_ / "PLAIN.TXT", "plain");
   WriteBytes(folder_ / "LOCKED.TXT", "read-only");
-  fs::permissions(folder_ / "LOCKED.TXT", fs::perms::owner_read | fs::perms::group_read |
-                                              fs::perms::others_read);
+  fs::permissions(folder_ / "LOCKED.TXT",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::create_symlink("PLAIN.TXT", folder_ / "LINK.TXT");
   fs::create_symlink("nowhere.txt", folder_ / "DANGLE.TXT");
   fs::create_symlink("LOOP.TXT", folder_ / "LOOP.TXT");
@@ -107,10 +107,10 @@ TEST_F(DirectorySearchTest, FindsOrdinaryFilesOnly) {
   EXPECT_EQ((std::vector<std::string>{"LINK.TXT", "LOCKED.TXT", "PLAIN.TXT"}),
             FoundNames(search_, Directory(), "????????.???"));
 
-  for (const char* name : {"SUB.DIR", "sub.dir", "DIRLINK", "DANGLE.TXT", "LOOP.TXT", ".HIDDEN", ".profile",
-                           ".PROFILE", "PIPE", "*.DIR", "D*", "P*"}) {
-    EXPECT_NE(kFound, search_.FindFirst(Directory(), name)) << name << " found as "
-                                                            << search_.EntryName();
+  for (const char* name : {"SUB.DIR", "sub.dir", "DIRLINK", "DANGLE.TXT", "LOOP.TXT", ".HIDDEN",
+                           ".profile", ".PROFILE", "PIPE", "*.DIR", "D*", "P*"}) {
+    EXPECT_NE(kFound, search_.FindFirst(Directory(), name))
+        << name << " found as " << search_.EntryName();
   }
 
   ASSERT_EQ(kFound, search_.FindFirst(Directory(), "LINK.TXT"));
@@ -120,8 +120,8 @@ TEST_F(DirectorySearchTest, FindsOrdinaryFilesOnly) {
 }
 
 TEST_F(DirectorySearchTest, ResultsInAscendingByteOrderOfDosNames) {
-  for (const char* name : {"b.txt", "Z.ZIP", "C.TXT", "~1", "a1.txt", "\xC3\x84rger.txt", "C",
-                           "_X", "Release notes 2026.txt", "A.TXT"})
+  for (const char* name : {"b.txt", "Z.ZIP", "C.TXT", "~1", "a1.txt", "\xC3\x84rger.txt", "C", "_X",
+                           "Release notes 2026.txt", "A.TXT"})
     WriteBytes(folder_ / name, name);
   int last = -1;
   // "." sorts before "1", a name before its longer forms, bytes from 128 up last.
@@ -317,9 +317,12 @@ TEST_F(DirectorySearchTest, SizesAreSixtyFourBit) {
     const char* name;
     long long size;
   } cases[] = {
-      {"EMPTY.BIN", 0},           {"ONE.BIN", 1},
-      {"MAX32.BIN", 2147483647},  {"TWO_GIB.BIN", 2147483648LL},
-      {"SPARSE.BIN", 3221225472LL}, {"OVER4GB.BIN", 4294967297LL},
+      {"EMPTY.BIN", 0},
+      {"ONE.BIN", 1},
+      {"MAX32.BIN", 2147483647},
+      {"TWO_GIB.BIN", 2147483648LL},
+      {"SPARSE.BIN", 3221225472LL},
+      {"OVER4GB.BIN", 4294967297LL},
   };
   for (const auto& c : cases) MakeSparse(folder_ / c.name, c.size);
   for (const auto& c : cases) {

@@ -302,9 +302,19 @@ TEST_F(DosNameAssignment, HashCollisionTakesTheNextAttempt) {
 }
 
 TEST_F(DosNameAssignment, UniqueWithinTheDirectory) {
-  std::vector<std::string> names = {"Game.zip", "GAME.ZIP", "game.zip", "gAME.zIP", "Game.Zip",
-                                    "Report 01850.txt", "Report 09465.txt", "REP~YNN5.TXT",
-                                    "REP~DW0M.TXT", "GAM~S962.ZIP", "x", "X.", "x.."};
+  std::vector<std::string> names = {"Game.zip",
+                                    "GAME.ZIP",
+                                    "game.zip",
+                                    "gAME.zIP",
+                                    "Game.Zip",
+                                    "Report 01850.txt",
+                                    "Report 09465.txt",
+                                    "REP~YNN5.TXT",
+                                    "REP~DW0M.TXT",
+                                    "GAM~S962.ZIP",
+                                    "x",
+                                    "X.",
+                                    "x.."};
   for (int i = 0; i < 300; ++i) names.push_back("Report " + std::to_string(i) + ".txt");
   Create(names);
   std::map<std::string, std::string> assigned = Names();
@@ -318,9 +328,9 @@ TEST_F(DosNameAssignment, UniqueWithinTheDirectory) {
 }
 
 TEST_F(DosNameAssignment, StableWhenOtherFilesComeAndGo) {
-  std::vector<std::string> kept = {"Release notes 2026.txt", "Game.zip", "GAME.ZIP",
-                                   "no extension at all",   "readme",   "\xC3\xA9t\xC3\xA9 2026.txt",
-                                   "archive.tar.gz",        "Read Me",  "Report 09465.txt"};
+  std::vector<std::string> kept = {
+      "Release notes 2026.txt",     "Game.zip",       "GAME.ZIP", "no extension at all", "readme",
+      "\xC3\xA9t\xC3\xA9 2026.txt", "archive.tar.gz", "Read Me",  "Report 09465.txt"};
   std::vector<std::string> others = {"Other notes.txt", "OTHER.TXT", "zz top.mp3", "b", "Readme 2"};
   Create(kept);
   Create(others);

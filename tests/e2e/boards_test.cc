@@ -40,7 +40,8 @@ std::set<std::string> FilesUnder(const fs::path& root) {
   if (!fs::exists(root)) return files;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
        ++it) {
-    if (!it->is_directory() || it->is_symlink()) files.insert(fs::relative(it->path(), root).string());
+    if (!it->is_directory() || it->is_symlink())
+      files.insert(fs::relative(it->path(), root).string());
   }
   return files;
 }
@@ -95,14 +96,18 @@ std::string Difference(const std::string& expected, const std::string& actual) {
     std::string shown;
     for (std::size_t i = from; i < bytes.size() && i < from + 60; ++i) {
       unsigned char c = static_cast<unsigned char>(bytes[i]);
-      if (c == '\r') shown += "\\r";
-      else if (c == '\n') shown += "\\n";
-      else if (c == 27) shown += "\\e";
+      if (c == '\r')
+        shown += "\\r";
+      else if (c == '\n')
+        shown += "\\n";
+      else if (c == 27)
+        shown += "\\e";
       else if (c < 32 || c >= 127) {
         char hex[8];
         std::snprintf(hex, sizeof hex, "\\x%02X", c);
         shown += hex;
-      } else shown.push_back(static_cast<char>(c));
+      } else
+        shown.push_back(static_cast<char>(c));
     }
     return shown;
   };
@@ -150,9 +155,8 @@ void ExpectConsole(const fs::path& board, const std::string& name, const std::st
 std::vector<std::string> Boards(bool withTerminal = false) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(TOLV_BOARDS_DIR))
-    if (entry.is_directory() &&
-        (!withTerminal || fs::exists(entry.path() / "terminal") ||
-         fs::exists(entry.path() / "terminal.pattern")))
+    if (entry.is_directory() && (!withTerminal || fs::exists(entry.path() / "terminal") ||
+                                 fs::exists(entry.path() / "terminal.pattern")))
       names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
@@ -220,8 +224,8 @@ TEST_P(Board, RunsAsWrittenDown) {
     if (snapshot.size > kWholeFileLimit)
       EXPECT_EQ(snapshot.modified, now.modified) << name << " was written";
     else
-      EXPECT_EQ(snapshot.bytes, now.bytes) << name << " changed: "
-                                           << Difference(snapshot.bytes, now.bytes);
+      EXPECT_EQ(snapshot.bytes, now.bytes)
+          << name << " changed: " << Difference(snapshot.bytes, now.bytes);
   }
   const std::set<std::string> after = FilesUnder(work.path());
   std::vector<std::string> extra;

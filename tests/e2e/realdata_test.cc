@@ -56,8 +56,8 @@ bool IsPlainDosName(const std::string& name) {
   if (base.empty() || base.size() > 8 || extension.size() > 3) return false;
   if (dot != std::string::npos && extension.empty()) return false;
   for (unsigned char c : base + extension)
-    if (c <= ' ' || std::string_view("\"*+,./:;<=>?[\\]|").find(static_cast<char>(c)) !=
-                        std::string_view::npos)
+    if (c <= ' ' ||
+        std::string_view("\"*+,./:;<=>?[\\]|").find(static_cast<char>(c)) != std::string_view::npos)
       return false;
   return true;
 }
@@ -88,9 +88,9 @@ TEST_P(RealData, EveryEntryListedAndRewrittenLineForLine) {
       WriteBytes(work.path() / "AREA" / NameOf(line), std::string(123, 'x'));
     give = !give;
   }
-  WriteBytes(work.path() / "TOLV.CFG",
-             "AVAIL,ALL.TXT\r\nNODATE\r\nMISSING,\"" + std::string(kMissing) +
-                 "\"\r\nAREA,Real,AREA\\,/M/W\r\n");
+  WriteBytes(work.path() / "TOLV.CFG", "AVAIL,ALL.TXT\r\nNODATE\r\nMISSING,\"" +
+                                           std::string(kMissing) +
+                                           "\"\r\nAREA,Real,AREA\\,/M/W\r\n");
 
   TolvRun run;
   run.directory = work.path();

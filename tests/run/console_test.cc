@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "support/capture.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 
+#include "support/capture.h"
 #include "textio/format_template.h"
 
 namespace tolv {

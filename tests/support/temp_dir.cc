@@ -66,7 +66,8 @@ void SetModified(const std::filesystem::path& file, std::string_view utc) {
 void MakeSparse(const std::filesystem::path& file, long long size) {
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
   int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0 || ::ftruncate(fd, size) != 0) throw std::runtime_error("cannot make " + file.string());
+  if (fd < 0 || ::ftruncate(fd, size) != 0)
+    throw std::runtime_error("cannot make " + file.string());
   ::close(fd);
 }
 

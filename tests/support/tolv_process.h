@@ -9,11 +9,11 @@
 namespace tolv::testing {
 
 struct TolvRun {
-  std::filesystem::path directory;         // the working directory
+  std::filesystem::path directory;  // the working directory
   std::vector<std::string> arguments;
-  bool onTerminal = false;                 // standard input and output on a pty
+  bool onTerminal = false;                    // standard input and output on a pty
   std::string clock = "2026-12-23 10:30:00";  // frozen wall clock, UTC; empty: real time
-  long long fileSizeLimit = -1;            // RLIMIT_FSIZE in bytes, when not negative
+  long long fileSizeLimit = -1;               // RLIMIT_FSIZE in bytes, when not negative
   std::string timeZone = "UTC";
 };
 

@@ -232,7 +232,11 @@ TEST(FieldInput, LinesAndFieldsCrossBlockBoundaries) {
            Then(leadLines, {last, "b"})},
           {"CR ends a block, the next starts with data", lead + last + "\rb\r\n",
            Then(leadLines, {last, "b"})},
-          {"Ctrl-Z starts the second block", lead + full + "\x1a" "d", Then(leadLines, {full})},
+          {"Ctrl-Z starts the second block",
+           lead + full +
+               "\x1a"
+               "d",
+           Then(leadLines, {full})},
       },
       Reader::kLines);
   Check({{"comma ends a block", lead + last + ",b", Then(leadLines, {last, "b"})}},

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "support/capture.h"
-
 #include <functional>
 #include <string>
 
+#include "support/capture.h"
 #include "textio/format_template.h"
 
 namespace tolv {

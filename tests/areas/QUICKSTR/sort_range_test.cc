@@ -72,13 +72,13 @@ TEST(SortRange, WorkedExample) {
 }
 
 TEST(SortRange, UnsignedBytesAndProperPrefixes) {
-  NameTable table = TableOf({"\xE9", "z", "\x80", "A", std::string("A\0", 2), "\xFF", "",
-                             "\x7F", "\x01", "ABC", "ABCD", "AB", "A\x01", "\xC3\x84", "Z"});
+  NameTable table = TableOf({"\xE9", "z", "\x80", "A", std::string("A\0", 2), "\xFF", "", "\x7F",
+                             "\x01", "ABC", "ABCD", "AB", "A\x01", "\xC3\x84", "Z"});
   SortRange(table, 1, table.Count());
-  EXPECT_EQ((std::vector<std::string>{"", "\x01", "A", std::string("A\0", 2), "A\x01", "AB",
-                                      "ABC", "ABCD", "Z", "z", "\x7F", "\x80", "\xC3\x84", "\xE9",
-                                      "\xFF"}),
-            Names(table));
+  EXPECT_EQ(
+      (std::vector<std::string>{"", "\x01", "A", std::string("A\0", 2), "A\x01", "AB", "ABC",
+                                "ABCD", "Z", "z", "\x7F", "\x80", "\xC3\x84", "\xE9", "\xFF"}),
+      Names(table));
 }
 
 TEST(SortRange, EmptyAndSingleRanges) {
@@ -124,9 +124,12 @@ TEST(SortRange, LargeTablesQuicklyAndShallow) {
       std::vector<std::string> names;
       const std::vector<std::string>& sorted;
     } cases[] = {
-        {"ascending", ascending, ascending}, {"reversed", reversed, ascending},
-        {"shuffled", shuffled, ascending},   {"organ pipe", organPipe, ascending},
-        {"all equal", same, same},           {"middle pivot killer", MiddlePivotKiller(n), ascending},
+        {"ascending", ascending, ascending},
+        {"reversed", reversed, ascending},
+        {"shuffled", shuffled, ascending},
+        {"organ pipe", organPipe, ascending},
+        {"all equal", same, same},
+        {"middle pivot killer", MiddlePivotKiller(n), ascending},
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.order) + ", " + std::to_string(n) + " names");
