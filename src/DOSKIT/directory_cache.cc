@@ -189,6 +189,10 @@ const FileStatus& DirectoryListing::Status(std::size_t index) {
   return *file.status;
 }
 
+void DirectoryListing::ForgetStatuses() {
+  for (DirectoryEntry& file : files_) file.status.reset();
+}
+
 DirectoryCache::DirectoryCache(std::size_t keptListings)
     : currentDirectory_(CurrentDirectory()),
       keptListings_(std::max<std::size_t>(1, keptListings)) {}
@@ -308,6 +312,11 @@ void DirectoryCache::Forget(const std::string& hostDirectory) {
   listings_.remove_if([&](const std::shared_ptr<DirectoryListing>& listing) {
     return listing->hostPath() == hostDirectory;
   });
+}
+
+void DirectoryCache::ForgetStatuses(const std::string& hostDirectory) {
+  for (const auto& listing : listings_)
+    if (listing->hostPath() == hostDirectory) listing->ForgetStatuses();
 }
 
 }  // namespace tolv

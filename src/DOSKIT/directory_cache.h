@@ -64,6 +64,8 @@ class DirectoryListing {
 
   /// Size and date of a file, read from the file system on first need.
   const FileStatus& Status(std::size_t index);
+  /// Sizes and dates are read again when next asked for; the names stay.
+  void ForgetStatuses();
 
  private:
   void AssignDosNames();
@@ -114,8 +116,11 @@ class DirectoryCache {
   /// DirectoryListing; on error the result is null.
   std::shared_ptr<DirectoryListing> Listing(const std::string& hostDirectory, int& error);
 
-  /// Drops what is kept of a directory: TOLV has written into it.
+  /// Drops what is kept of a directory: TOLV has created or replaced a file in it.
   void Forget(const std::string& hostDirectory);
+  /// TOLV has written into a file of the directory that was there already: the names
+  /// stay as they are, but sizes and dates are read again.
+  void ForgetStatuses(const std::string& hostDirectory);
 
  private:
   std::string currentDirectory_;

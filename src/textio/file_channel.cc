@@ -210,7 +210,8 @@ std::unique_ptr<FileChannel> FileChannels::Open(const std::string& name, int num
       break;
     }
   }
-  if (WritesToFile(mode)) directories_.Forget(resolved.directory);
+  channel->newFile_ = resolved.outcome == Outcome::kNew;
+  ForgetWhatChanged(*channel);
   return channel;
 }
 
@@ -230,24 +231,33 @@ void FileChannels::CloseFile(int number, CallSite site) {
     channel->Finish(site);
   } catch (...) {
     channel->Abandon();
-    if (WritesToFile(channel->mode())) directories_.Forget(channel->directory());
+    ForgetWhatChanged(*channel);
     throw;
   }
-  if (WritesToFile(channel->mode())) {
-    directories_.Forget(channel->directory());
-    if (!channel->replaceTarget_.empty()) {
-      auto slash = channel->replaceTarget_.find_last_of('/');
-      directories_.Forget(slash == 0 ? "/" : channel->replaceTarget_.substr(0, slash));
-    }
-  }
+  ForgetWhatChanged(*channel);
 }
 
 void FileChannels::AbandonAll() {
   for (auto& channel : channels_) {
     channel->Abandon();
-    if (WritesToFile(channel->mode())) directories_.Forget(channel->directory());
+    ForgetWhatChanged(*channel);
   }
   channels_.clear();
+}
+
+// A new name in a directory, or a file replaced by a rename, drops what is kept of the
+// directory; writing into a file that was there changes only sizes and dates.
+void FileChannels::ForgetWhatChanged(const FileChannel& channel) {
+  if (!WritesToFile(channel.mode())) return;
+  if (channel.mode() == OpenMode::kReplace || channel.newFile_) {
+    directories_.Forget(channel.directory());
+  } else {
+    directories_.ForgetStatuses(channel.directory());
+  }
+  if (!channel.replaceTarget_.empty()) {
+    auto slash = channel.replaceTarget_.find_last_of('/');
+    directories_.Forget(slash == 0 ? "/" : channel.replaceTarget_.substr(0, slash));
+  }
 }
 
 }  // namespace tolv

@@ -78,6 +78,7 @@ class FileChannel final : public PrintChannel {
   std::string directory_;
   OsFile file_;
   std::string replaceTarget_;       // kReplace: the file the new text replaces
+  bool newFile_ = false;            // the file did not exist before it was opened
   std::unique_ptr<char[]> buffer_;  // kBlockSize bytes, left uninitialised
   std::size_t filled_ = 0;
   std::size_t position_ = 0;
@@ -120,6 +121,7 @@ class FileChannels {
  private:
   std::unique_ptr<FileChannel> Open(const std::string& name, int number, OpenMode mode,
                                     CallSite site);
+  void ForgetWhatChanged(const FileChannel& channel);
   DirectoryCache& directories_;
   std::vector<std::unique_ptr<FileChannel>> channels_;
 };

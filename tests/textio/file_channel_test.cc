@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DOSKIT/directory_cache.h"
+#include "DOSKIT/directory_search.h"
 #include "support/capture.h"
 #include "support/temp_dir.h"
 #include "textio/field_input.h"
@@ -395,6 +396,40 @@ TEST(FileChannel, OperatingSystemErrorsBecomeFailures) {
   for (const auto& c : cases)
     EXPECT_EQ(c.failure, static_cast<int>(FailureForError(c.error, c.operation)))
         << "errno " << c.error << ", operation " << static_cast<int>(c.operation);
+}
+
+}  // namespace
+}  // namespace tolv
+
+namespace tolv {
+namespace {
+
+// The directory search keeps what it read of a directory; whatever a channel writes
+// there must show in the next search: a new size, a new file, a replaced file.
+TEST(FileChannel, WritesShowInTheNextSearch) {
+  Fixture f;
+  WriteBytes(f.dir / "FILES.BBS", "abc");
+  DirectorySearch search(f.directories);
+  const std::string folder = f.dir / "";
+  auto sizeOf = [&](const char* name) {
+    return search.FindFirst(folder, name) == kFound ? search.EntrySize() : -1;
+  };
+  ASSERT_EQ(3, sizeOf("FILES.BBS"));
+
+  f.files.OpenFile(f.dir / "FILES.BBS", 1, OpenMode::kAppend);
+  f.Print(1, "defg");
+  f.files.CloseFile(1);
+  EXPECT_EQ(7, sizeOf("FILES.BBS")) << "appended to";
+
+  f.files.OpenFile(f.dir / "NEW.TXT", 1, OpenMode::kOutput);
+  f.Print(1, "new");
+  f.files.CloseFile(1);
+  EXPECT_EQ(3, sizeOf("NEW.TXT")) << "created";
+
+  f.files.OpenFile(f.dir / "FILES.BBS", 1, OpenMode::kReplace);
+  f.Print(1, "x");
+  f.files.CloseFile(1);
+  EXPECT_EQ(1, sizeOf("FILES.BBS")) << "replaced";
 }
 
 }  // namespace
