@@ -50,8 +50,10 @@ class Folder {
     std::shuffle(entries_.begin(), entries_.end(), std::mt19937(files));
     // The area path as a configuration written on DOS gives it.
     area_ = "C:";
-    for (const fs::path& component : path_.relative_path())
-      area_ += "\\" + tolv::UpperCaseAscii(component.string());
+    for (const fs::path& component : path_.relative_path()) {
+      area_ += '\\';
+      area_ += tolv::UpperCaseAscii(component.string());
+    }
     area_ += "\\";
   }
   ~Folder() {
