@@ -243,19 +243,8 @@ ResolvedDirectory DirectoryCache::ResolveDirectory(std::string_view dosDirectory
 
 ResolvedFile DirectoryCache::ResolveFile(std::string_view dosName) {
   ResolvedFile file;
-  std::string_view directoryText = dosName;
-  std::string_view last;
-  auto separator = dosName.find_last_of("\\/");
-  if (separator != std::string_view::npos) {
-    directoryText = dosName.substr(0, separator + 1);
-    last = dosName.substr(separator + 1);
-  } else if (dosName.size() >= 2 && dosName[1] == ':') {
-    directoryText = dosName.substr(0, 2);
-    last = dosName.substr(2);
-  } else {
-    directoryText = {};
-    last = dosName;
-  }
+  std::string_view directoryText = DirectoryOf(dosName);
+  std::string_view last = dosName.substr(directoryText.size());
 
   ResolvedDirectory directory = ResolveDirectory(directoryText);
   if (directory.error != 0) {

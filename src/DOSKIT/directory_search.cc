@@ -17,14 +17,7 @@ int DirectorySearch::FindFirst(std::string_view pathPrefix, std::string_view nam
   // DOS was given the prefix and the name as one string, so a prefix without its
   // trailing separator ("UP") begins the pattern ("UP*.*"), as it begins the name of
   // the FILES.BBS that is opened beside it.
-  std::string_view directory;
-  if (auto separator = pathPrefix.find_last_of("\\/"); separator != std::string_view::npos) {
-    directory = pathPrefix.substr(0, separator + 1);
-  } else if (pathPrefix.size() >= 2 && pathPrefix[1] == ':' &&
-             ((pathPrefix[0] >= 'A' && pathPrefix[0] <= 'Z') ||
-              (pathPrefix[0] >= 'a' && pathPrefix[0] <= 'z'))) {
-    directory = pathPrefix.substr(0, 2);
-  }
+  std::string_view directory = DirectoryOf(pathPrefix);
   std::string pattern(pathPrefix.substr(directory.size()));
   pattern.append(name);
   if (pattern.find(':') != std::string::npos) return kDosFileNotFound;

@@ -41,6 +41,12 @@ DosPath SplitDosPath(std::string_view path) {
   return split;
 }
 
+std::string_view DirectoryOf(std::string_view name) {
+  if (auto separator = name.find_last_of("\\/"); separator != std::string_view::npos)
+    return name.substr(0, separator + 1);
+  return HasDrive(name) ? name.substr(0, 2) : std::string_view();
+}
+
 std::string DirectoryPart(std::string_view path) {
   if (path.empty()) Fail(FailureNumber::kIllegalFunctionCall);
   std::string_view rest = path.substr(0, path.size() - 1);

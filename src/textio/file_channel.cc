@@ -202,7 +202,6 @@ std::unique_ptr<FileChannel> FileChannels::Open(const std::string& name, int num
               entry.compare(0, leftover.size(), leftover) == 0)
             RemoveQuietly(targetDirectory + "/" + entry);
       }
-      directories_.Forget(targetDirectory);
       channel->file_ =
           OsFile::CreateTemporary(targetDirectory, targetName, PermissionsFor(target), site);
       channel->file_.CopyOwnerOf(target);
