@@ -10,10 +10,10 @@
 #include <utility>
 
 #include "DOSKIT/directory_cache.h"
+#include "base/failure.h"
 #include "fuzz_support.h"
 #include "run/configuration.h"
 #include "text_model.h"
-#include "textio/failure.h"
 #include "textio/field_input.h"
 #include "textio/file_channel.h"
 

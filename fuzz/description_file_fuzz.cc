@@ -12,9 +12,9 @@
 #include "DOSKIT/directory_cache.h"
 #include "areas/QUICKSTR/sort_range.h"
 #include "areas/description_file.h"
+#include "base/failure.h"
 #include "fuzz_support.h"
 #include "text_model.h"
-#include "textio/failure.h"
 #include "textio/field_input.h"
 #include "textio/file_channel.h"
 
@@ -90,7 +90,7 @@ bool ByteOrder(const std::string& a, const std::string& b) {
 void CheckSort(const tolv::NameTable& records, std::string_view contents) {
   // The whole table, as "/S" sorts it.
   tolv::NameTable sorted = records;
-  tolv::SortRange(sorted, 1, sorted.Count());
+  tolv::SortRange(sorted.slots(), 1, sorted.Count());
   std::vector<std::string> expected(records.slots().begin() + 1, records.slots().end());
   std::sort(expected.begin(), expected.end(), ByteOrder);
   Require(std::equal(expected.begin(), expected.end(), sorted.slots().begin() + 1,
@@ -105,7 +105,7 @@ void CheckSort(const tolv::NameTable& records, std::string_view contents) {
   std::size_t low = (pick & 0xffffu) % (count + 3);
   std::size_t high = (pick >> 16) % (count + 3);
   tolv::NameTable part = records;
-  tolv::SortRange(part, low, high);
+  tolv::SortRange(part.slots(), low, high);
   bool sorts = high > low && high <= count;
   for (std::size_t slot = 0; slot <= count; ++slot) {
     bool inside = sorts && slot >= low && slot <= high;

@@ -7,8 +7,8 @@
 
 #include "DOSKIT/dos_names.h"
 #include "DOSKIT/dos_paths.h"
+#include "base/failure.h"
 #include "fuzz_support.h"
-#include "textio/failure.h"
 
 namespace {
 
@@ -126,12 +126,17 @@ void CheckPaths(std::string_view path) {
   Require(joined == expected, "the components are the path without its separators");
 
   try {
-    std::string directory = tolv::DirectoryPart(path);
+    std::string directory(tolv::DirectoryPart(path));
     Require(!path.empty(), "the directory part of an empty path");
     std::string_view before = path.substr(0, path.size() - 1);
     std::size_t separator = before.find_last_of("\\/");
     std::string_view want =
         separator == std::string_view::npos ? std::string_view() : path.substr(0, separator + 1);
+    // A path without any separator that begins with a drive lies in that drive.
+    bool drive = path.size() > 2 && path[1] == ':' &&
+                 ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+                 path.find_first_of("\\/") == std::string_view::npos;
+    if (drive) want = path.substr(0, 2);
     Require(directory == want, "the directory part up to the last inner separator");
   } catch (const tolv::Failure& failure) {
     Require(path.empty(), "DirectoryPart refused a path");

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/failure.h"
 #include "fuzz_support.h"
-#include "textio/failure.h"
 #include "textio/format_template.h"
 #include "textio/print.h"
 
@@ -149,11 +149,11 @@ void CheckPrinted(const Shape& shape, const std::string& field, std::int64_t int
                   const float* single) {
   tolv::FormatTemplate layout(TemplateOf(shape));
   tolv::fuzz::MemoryChannel channel;
-  tolv::UseTemplate(channel, layout);
+  tolv::TemplatePrint call(channel, layout);
   if (single != nullptr)
-    tolv::PrintSingle(channel, *single, tolv::Ending::kEndLine);
+    call.Single(*single, tolv::Ending::kEndLine);
   else
-    tolv::PrintInteger(channel, integer, tolv::Ending::kEndLine);
+    call.Integer(integer, tolv::Ending::kEndLine);
   Require(channel.bytes() == "v=" + field + " sec\r\n", "number field in its template");
 }
 

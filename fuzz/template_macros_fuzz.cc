@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/failure.h"
 #include "fuzz_support.h"
 #include "listing/template_blocks.h"
-#include "textio/failure.h"
 #include "textio/format_template.h"
 #include "textio/print.h"
 
@@ -128,7 +128,6 @@ void CheckTemplateLine(std::string_view text, tolv::fuzz::ByteReader& input) {
   tolv::WriteTemplateLine(listing, text, values);
   Require(listing.bytes() == ExpandedLine(text, values), "template line by the macro rule");
   Require(listing.column() == 0, "template line ended");
-  Require(listing.activeTemplate == nullptr, "template line leaves no template behind");
 }
 
 // The layout rules of a print call with a template, kept beside the real channel.
@@ -312,9 +311,11 @@ void CheckFormatTemplate(std::string_view text, tolv::fuzz::ByteReader& input) {
   model.elements = &layout.elements();
   model.width = (input.Byte() & 1) != 0 ? 80 : 255;
   tolv::fuzz::MemoryChannel channel(model.width);
+  // The print call under way; free items when there is none.
+  std::optional<tolv::TemplatePrint> call;
   auto use = [&] {
     try {
-      tolv::UseTemplate(channel, layout);
+      call.emplace(channel, layout);
     } catch (const tolv::Failure& failure) {
       Require(failure.number() == tolv::FailureNumber::kIllegalFunctionCall,
               "a template refused with Illegal function call");
@@ -344,7 +345,10 @@ void CheckFormatTemplate(std::string_view text, tolv::fuzz::ByteReader& input) {
           fails = field != nullptr && IsNumber(field);
           expected = tolv::FailureNumber::kTypeMismatch;
           if (!fails) model.Text(item, ending);
-          tolv::PrintText(channel, item, ending);
+          if (call)
+            call->Text(item, ending);
+          else
+            tolv::PrintText(channel, item, ending);
           break;
         }
         case 3:
@@ -359,21 +363,24 @@ void CheckFormatTemplate(std::string_view text, tolv::fuzz::ByteReader& input) {
                                           : tolv::FormatNumberField(value, field->integerPositions,
                                                                     field->decimals, field->point),
                          ending);
-          tolv::PrintInteger(channel, value, ending);
+          if (call)
+            call->Integer(value, ending);
+          else
+            tolv::PrintInteger(channel, value, ending);
           break;
         }
         case 5: {
           float value = input.Single();
-          fails = field == nullptr || !IsNumber(field);
-          expected = field == nullptr ? tolv::FailureNumber::kIllegalFunctionCall
-                                      : tolv::FailureNumber::kTypeMismatch;
+          if (!call) break;  // a single is printed only into a field
+          fails = !IsNumber(field);
+          expected = tolv::FailureNumber::kTypeMismatch;
           if (!fails)
             model.Number(
                 {},
                 tolv::FormatNumberField(static_cast<double>(value), field->integerPositions,
                                         field->decimals, field->point),
                 ending);
-          tolv::PrintSingle(channel, value, ending);
+          call->Single(value, ending);
           break;
         }
         case 6: {
@@ -386,8 +393,7 @@ void CheckFormatTemplate(std::string_view text, tolv::fuzz::ByteReader& input) {
         }
         case 7:
           model.active = false;
-          tolv::EndPrint(channel);
-          Require(channel.activeTemplate == nullptr, "EndPrint forgets the template");
+          call.reset();
           if ((choice & 0x20) != 0 && !use()) return;
           break;
       }
@@ -397,6 +403,8 @@ void CheckFormatTemplate(std::string_view text, tolv::fuzz::ByteReader& input) {
       return;  // the run ends here
     }
     Require(!fails, "a wrong item printed");
+    // An item that ends the line ends its print call too.
+    if (!model.active) call.reset();
     Require(channel.column() == channel.ExpectedColumn(), "column counts what was written");
     Require(channel.bytes() == model.out, "print call by the layout rules");
   }

@@ -15,42 +15,18 @@
 
 #include "DOSKIT/dos_names.h"
 #include "DOSKIT/dos_paths.h"
+#include "DOSKIT/host_paths.h"
 
 namespace tolv {
 namespace {
 
 constexpr std::size_t kLongestComponent = 255;
 
-std::string Join(const std::string& directory, std::string_view name) {
-  std::string path = directory;
-  if (path.empty() || path.back() != '/') path.push_back('/');
-  path.append(name);
-  return path;
-}
-
-std::string Parent(const std::string& directory) {
-  auto slash = directory.find_last_of('/');
-  if (slash == std::string::npos || slash == 0) return "/";
-  return directory.substr(0, slash);
-}
-
-std::string Canonical(const std::string& path) {
-  char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved) != nullptr) return resolved;
-  return path;
-}
-
-std::string CurrentDirectory() {
-  char buffer[PATH_MAX];
-  if (::getcwd(buffer, sizeof buffer) != nullptr) return buffer;
-  return ".";
-}
-
 bool IsOrdinaryFile(const std::string& directory, const dirent& entry) {
   if (entry.d_type == DT_REG) return true;
   if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
   struct stat status;
-  return ::stat(Join(directory, entry.d_name).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  return ::stat(JoinPath(directory, entry.d_name).c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 // Sorts the entries by a key through a permutation of indexes, so each entry is moved
@@ -69,14 +45,18 @@ void SortEntries(std::vector<DirectoryEntry>& files, Key key) {
 
 }  // namespace
 
-DirectoryListing::DirectoryListing(std::string hostPath, int& error)
-    : hostPath_(std::move(hostPath)) {
-  error = 0;
+ListingResult DirectoryListing::Read(std::string hostPath) {
+  ListingResult result;
+  std::shared_ptr<DirectoryListing> listing(new DirectoryListing(std::move(hostPath)));
+  result.error = listing->ReadEntries();
+  if (result.error == 0) result.listing = std::move(listing);
+  return result;
+}
+
+int DirectoryListing::ReadEntries() {
   DIR* directory = ::opendir(hostPath_.c_str());
-  if (directory == nullptr) {
-    error = errno;
-    return;
-  }
+  if (directory == nullptr) return errno;
+  int error = 0;
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(directory);
@@ -92,13 +72,10 @@ DirectoryListing::DirectoryListing(std::string hostPath, int& error)
   }
   directoryFd_ = ::fcntl(::dirfd(directory), F_DUPFD_CLOEXEC, 0);
   ::closedir(directory);
-  if (error != 0) {
-    allNames_.clear();
-    files_.clear();
-    return;
-  }
+  if (error != 0) return error;
   std::sort(allNames_.begin(), allNames_.end());
   AssignDosNames();
+  return 0;
 }
 
 // A file keeps its own upper-cased name when that is a valid 8.3 name no other file
@@ -169,7 +146,7 @@ const FileStatus& DirectoryListing::Status(std::size_t index) {
     FileStatus status;
     struct stat info;
     bool known = directoryFd_ >= 0 ? ::fstatat(directoryFd_, file.realName.c_str(), &info, 0) == 0
-                                   : ::stat(Join(hostPath_, file.realName).c_str(), &info) == 0;
+                                   : ::stat(JoinPath(hostPath_, file.realName).c_str(), &info) == 0;
     if (known) {
       status.size = static_cast<std::int64_t>(info.st_size);
       std::tm local{};
@@ -211,17 +188,16 @@ ResolvedDirectory DirectoryCache::ResolveDirectory(std::string_view dosDirectory
     }
     if (component == ".") continue;
     if (component == "..") {
-      current = Parent(current);
+      current = ParentDirectory(current);
       continue;
     }
-    std::string candidate = Join(current, component);
+    std::string candidate = JoinPath(current, component);
     struct stat info;
     bool exists = ::stat(candidate.c_str(), &info) == 0;
     if (!exists) {
-      int error = 0;
-      if (auto listing = Listing(current, error)) {
+      if (auto listing = Listing(current).listing) {
         if (auto match = listing->MatchName(component)) {
-          candidate = Join(current, *match);
+          candidate = JoinPath(current, *match);
           exists = ::stat(candidate.c_str(), &info) == 0;
         }
       }
@@ -234,7 +210,7 @@ ResolvedDirectory DirectoryCache::ResolveDirectory(std::string_view dosDirectory
       result.error = ENOTDIR;
       break;
     }
-    current = Canonical(candidate);
+    current = RealPath(candidate);
   }
   if (result.error == 0) result.hostPath = current;
   resolved_.emplace(std::move(key), result);
@@ -243,58 +219,60 @@ ResolvedDirectory DirectoryCache::ResolveDirectory(std::string_view dosDirectory
 
 ResolvedFile DirectoryCache::ResolveFile(std::string_view dosName) {
   ResolvedFile file;
-  std::string_view directoryText = DirectoryOf(dosName);
+  if (dosName.empty()) {
+    file.error = ENOENT;
+    return file;
+  }
+  std::string_view directoryText = DirectoryPart(dosName);
   std::string_view last = dosName.substr(directoryText.size());
+  // A name that ends in a separator, or a drive alone, names a directory.
+  if (IsPathSeparator(dosName.back()) || SplitDosPath(dosName).components.empty()) {
+    directoryText = dosName;
+    last = {};
+  }
 
   ResolvedDirectory directory = ResolveDirectory(directoryText);
   if (directory.error != 0) {
-    file.outcome = directory.error == ENAMETOOLONG ? ResolvedFile::Outcome::kBadName
-                                                   : ResolvedFile::Outcome::kNoDirectory;
+    file.error = directory.error;
     return file;
   }
   file.directory = directory.hostPath;
   if (last.empty() || last == "." || last == "..") {
-    file.outcome = ResolvedFile::Outcome::kDirectoryName;
-    file.hostPath = last.empty() ? directory.hostPath : Join(directory.hostPath, last);
+    file.error = EISDIR;
+    file.hostPath = last.empty() ? directory.hostPath : JoinPath(directory.hostPath, last);
     return file;
   }
   if (last.size() > kLongestComponent) {
-    file.outcome = ResolvedFile::Outcome::kBadName;
+    file.error = ENAMETOOLONG;
     return file;
   }
   file.fileName = std::string(last);
   struct stat info;
-  if (::lstat(Join(file.directory, last).c_str(), &info) == 0) {
-    file.outcome = ResolvedFile::Outcome::kExists;
+  if (::lstat(JoinPath(file.directory, last).c_str(), &info) == 0) {
+    file.exists = true;
   } else {
-    int error = 0;
-    auto listing = Listing(file.directory, error);
-    auto match = listing ? listing->MatchName(last) : std::nullopt;
-    if (match) {
+    auto listing = Listing(file.directory).listing;
+    if (auto match = listing ? listing->MatchName(last) : std::nullopt) {
       file.fileName = *match;
-      file.outcome = ResolvedFile::Outcome::kExists;
-    } else {
-      file.outcome = ResolvedFile::Outcome::kNew;
+      file.exists = true;
     }
   }
-  file.hostPath = Join(file.directory, file.fileName);
+  file.hostPath = JoinPath(file.directory, file.fileName);
   return file;
 }
 
-std::shared_ptr<DirectoryListing> DirectoryCache::Listing(const std::string& hostDirectory,
-                                                          int& error) {
-  error = 0;
+ListingResult DirectoryCache::Listing(const std::string& hostDirectory) {
   for (auto it = listings_.begin(); it != listings_.end(); ++it) {
     if ((*it)->hostPath() == hostDirectory) {
       listings_.splice(listings_.begin(), listings_, it);
-      return listings_.front();
+      return ListingResult{listings_.front(), 0};
     }
   }
-  auto listing = std::make_shared<DirectoryListing>(hostDirectory, error);
-  if (error != 0) return nullptr;
-  listings_.push_front(listing);
+  ListingResult read = DirectoryListing::Read(hostDirectory);
+  if (read.error != 0) return read;
+  listings_.push_front(read.listing);
   if (listings_.size() > keptListings_) listings_.pop_back();
-  return listing;
+  return read;
 }
 
 void DirectoryCache::Forget(const std::string& hostDirectory) {

@@ -1,6 +1,7 @@
 // The directories of the run as DOS saw them: every existing component of a path is
 // found without regard to letter case, every ordinary file has an upper-case 8.3 name,
-// and a directory is read once and kept until TOLV writes into it.
+// and a directory is read once and kept until TOLV writes into it. Every failure here
+// is an errno value in the result, 0 when there is none.
 #pragma once
 
 #include <array>
@@ -35,11 +36,19 @@ struct DirectoryEntry {
   std::optional<FileStatus> status;  // read when first needed
 };
 
+class DirectoryListing;
+
+/// A directory read, or why it could not be.
+struct ListingResult {
+  std::shared_ptr<DirectoryListing> listing;  // null on error
+  int error = 0;
+};
+
 /// What one reading of a directory found.
 class DirectoryListing {
  public:
-  /// Reads the directory at the host path. `error` is 0, or the errno of the failure.
-  DirectoryListing(std::string hostPath, int& error);
+  /// Reads the directory at the host path.
+  static ListingResult Read(std::string hostPath);
   ~DirectoryListing();
   DirectoryListing(const DirectoryListing&) = delete;
   DirectoryListing& operator=(const DirectoryListing&) = delete;
@@ -68,6 +77,8 @@ class DirectoryListing {
   void ForgetStatuses();
 
  private:
+  explicit DirectoryListing(std::string hostPath) : hostPath_(std::move(hostPath)) {}
+  int ReadEntries();
   void AssignDosNames();
 
   std::string hostPath_;
@@ -82,22 +93,19 @@ class DirectoryListing {
 
 /// A DOS file name resolved to the host: where to open or create it.
 struct ResolvedFile {
-  enum class Outcome {
-    kExists,         // hostPath names an existing entry
-    kNew,            // the directory exists, the file not yet
-    kNoDirectory,    // a directory of the path does not exist, or is not one
-    kDirectoryName,  // the name ends in a separator or names "." or ".."
-    kBadName,        // a component longer than 255 bytes
-  };
-  Outcome outcome = Outcome::kNoDirectory;
+  /// 0; ENOENT or ENOTDIR when a directory of the path does not exist or is not one;
+  /// EISDIR when the name ends in a separator or names "." or ".."; ENAMETOOLONG for
+  /// a component longer than 255 bytes.
+  int error = 0;
+  bool exists = false;    // hostPath names an existing entry; else the file is new
   std::string hostPath;   // directory + "/" + fileName
   std::string directory;  // canonical host path of the containing directory
   std::string fileName;   // the name on disk, or as written for a new file
 };
 
-/// Outcome of resolving a directory.
+/// A DOS directory resolved to the host.
 struct ResolvedDirectory {
-  int error = 0;  // 0, or ENOENT / ENOTDIR / ENAMETOOLONG / EACCES
+  int error = 0;  // 0, or ENOENT / ENOTDIR / ENAMETOOLONG
   std::string hostPath;
 };
 
@@ -112,9 +120,8 @@ class DirectoryCache {
   /// Resolves a DOS file name to the host path to open or create.
   ResolvedFile ResolveFile(std::string_view dosName);
 
-  /// The listing of a resolved directory, read on first need. `error` as for
-  /// DirectoryListing; on error the result is null.
-  std::shared_ptr<DirectoryListing> Listing(const std::string& hostDirectory, int& error);
+  /// The listing of a resolved directory, read on first need.
+  ListingResult Listing(const std::string& hostDirectory);
 
   /// Drops what is kept of a directory: TOLV has created or replaced a file in it.
   void Forget(const std::string& hostDirectory);

@@ -17,17 +17,19 @@ int DirectorySearch::FindFirst(std::string_view pathPrefix, std::string_view nam
   // DOS was given the prefix and the name as one string, so a prefix without its
   // trailing separator ("UP") begins the pattern ("UP*.*"), as it begins the name of
   // the FILES.BBS that is opened beside it.
-  std::string_view directory = DirectoryOf(pathPrefix);
-  std::string pattern(pathPrefix.substr(directory.size()));
-  pattern.append(name);
-  if (pattern.find(':') != std::string::npos) return kDosFileNotFound;
+  std::string searchSpec(pathPrefix);
+  searchSpec.append(name);
+  if (searchSpec.empty()) return kDosFileNotFound;
+  std::string_view directory = DirectoryPart(searchSpec);
+  std::string pattern = searchSpec.substr(directory.size());
+  if (pattern.find_first_of("\\/:") != std::string::npos) return kDosFileNotFound;
 
   ResolvedDirectory resolved = directories_.ResolveDirectory(directory);
   if (resolved.error != 0) return kDosPathNotFound;
-  int error = 0;
-  record_.listing = directories_.Listing(resolved.hostPath, error);
-  if (!record_.listing)
-    return error == EACCES || error == EPERM ? kDosAccessDenied : kDosPathNotFound;
+  ListingResult read = directories_.Listing(resolved.hostPath);
+  if (!read.listing)
+    return read.error == EACCES || read.error == EPERM ? kDosAccessDenied : kDosPathNotFound;
+  record_.listing = std::move(read.listing);
 
   record_.pattern = ParseDosPattern(pattern);
   if (!record_.pattern.hasWildcards) {
@@ -70,31 +72,33 @@ int DirectorySearch::Advance() {
   return kDosNoMoreFiles;
 }
 
-std::string DirectorySearch::EntryName() const {
-  if (!record_.hasFound) return {};
+const std::string& DirectorySearch::EntryName() const {
+  static const std::string kNothing;
+  if (!record_.hasFound) return kNothing;
   return record_.listing->files()[record_.found].dosName;
 }
 
-std::string DirectorySearch::EntryRealName() const {
-  if (!record_.hasFound) return {};
+const std::string& DirectorySearch::EntryRealName() const {
+  static const std::string kNothing;
+  if (!record_.hasFound) return kNothing;
   return record_.listing->files()[record_.found].realName;
 }
 
-const FileStatus& DirectorySearch::FoundStatus() {
+const FileStatus& DirectorySearch::EntryStatus() {
   static const FileStatus kNothing;
   if (!record_.hasFound) return kNothing;
   return record_.listing->Status(record_.found);
 }
 
-std::int64_t DirectorySearch::EntrySize() { return FoundStatus().size; }
+std::int64_t DirectorySearch::EntrySize() { return EntryStatus().size; }
 
 DosDate DirectorySearch::EntryDate() {
-  const FileStatus& status = FoundStatus();
+  const FileStatus& status = EntryStatus();
   return DosDate{status.year, status.month, status.day};
 }
 
 DosTime DirectorySearch::EntryTime() {
-  const FileStatus& status = FoundStatus();
+  const FileStatus& status = EntryStatus();
   return DosTime{status.hour, status.minute, status.second / 2};
 }
 

@@ -66,9 +66,12 @@ class DirectorySearch {
   int FindNext();
 
   /// The DOS name of the last file found: upper case, 8.3, no path.
-  std::string EntryName() const;
+  const std::string& EntryName() const;
   /// Its real name in the directory.
-  std::string EntryRealName() const;
+  const std::string& EntryRealName() const;
+  /// Its size and last-write time, read on first need. Valid until TOLV writes into
+  /// the directory.
+  const FileStatus& EntryStatus();
   /// Its size in bytes (64-bit).
   std::int64_t EntrySize();
   /// Its last-write date, local time.
@@ -78,7 +81,6 @@ class DirectorySearch {
 
  private:
   int Advance();
-  const FileStatus& FoundStatus();
 
   DirectoryCache& directories_;
   SearchRecord record_;

@@ -13,8 +13,7 @@ std::string_view Sanitized(std::string_view part, std::size_t limit, std::string
   for (unsigned char byte : part) {
     if (out.size() == limit) break;
     if (!IsDosNameByte(byte)) continue;
-    out.push_back(byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A')
-                                             : static_cast<char>(byte));
+    out.push_back(UpperCaseByte(static_cast<char>(byte)));
   }
   return out;
 }
@@ -38,18 +37,11 @@ void FillPart(std::string_view part, char* image, std::size_t width, DosPattern&
       break;
     }
     if (c == '?') pattern.hasWildcards = true;
-    image[position++] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    image[position++] = UpperCaseByte(c);
   }
 }
 
 }  // namespace
-
-std::string UpperCaseAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return upper;
-}
 
 bool IsDosNameByte(unsigned char byte) {
   return byte > ' ' && kForbidden.find(static_cast<char>(byte)) == std::string_view::npos;

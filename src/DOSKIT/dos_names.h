@@ -6,10 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace tolv {
+#include "base/ascii.h"
 
-/// The bytes a to z upper-cased; every other byte unchanged.
-std::string UpperCaseAscii(std::string_view text);
+namespace tolv {
 
 /// True for a byte that may stand in the base or the extension of an 8.3 name:
 /// not a blank, a control byte, or any of " * + , . / : ; < = > ? [ \ ] |

@@ -1,6 +1,6 @@
 #include "DOSKIT/dos_paths.h"
 
-#include "textio/failure.h"
+#include "base/failure.h"
 
 namespace tolv {
 namespace {
@@ -41,18 +41,14 @@ DosPath SplitDosPath(std::string_view path) {
   return split;
 }
 
-std::string_view DirectoryOf(std::string_view name) {
-  if (auto separator = name.find_last_of("\\/"); separator != std::string_view::npos)
-    return name.substr(0, separator + 1);
-  return HasDrive(name) ? name.substr(0, 2) : std::string_view();
-}
-
-std::string DirectoryPart(std::string_view path) {
+std::string_view DirectoryPart(std::string_view path) {
   if (path.empty()) Fail(FailureNumber::kIllegalFunctionCall);
   std::string_view rest = path.substr(0, path.size() - 1);
-  auto separator = rest.find_last_of("\\/");
-  if (separator == std::string_view::npos) return {};
-  return std::string(path.substr(0, separator + 1));
+  if (auto separator = rest.find_last_of("\\/"); separator != std::string_view::npos)
+    return path.substr(0, separator + 1);
+  // Linux has no drives, but "C:X.ZIP" still names X.ZIP in the drive's directory.
+  if (HasDrive(rest) && !IsPathSeparator(path.back())) return path.substr(0, 2);
+  return {};
 }
 
 }  // namespace tolv

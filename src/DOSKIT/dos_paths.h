@@ -24,13 +24,10 @@ struct DosPath {
 };
 DosPath SplitDosPath(std::string_view path);
 
-/// The directory part of a DOS name: up to and including its last separator, or the
-/// drive ("C:") of a name without one, or nothing; the rest is what follows it.
-std::string_view DirectoryOf(std::string_view name);
-
-/// The path up to and including its last separator that is not its final byte; empty
-/// when there is none ("C:\FILES\UP\" and "C:\FILES\X.ZIP" both give "C:\FILES\").
-/// Ends the run with "Illegal function call" for an empty path.
-std::string DirectoryPart(std::string_view path);
+/// The directory part of a path: up to and including its last separator that is not
+/// its final byte ("C:\FILES\UP\" and "C:\FILES\X.ZIP" both give "C:\FILES\"), or
+/// the drive of a path without one ("C:X.ZIP" gives "C:"), or nothing. Ends the run
+/// with "Illegal function call" for an empty path.
+std::string_view DirectoryPart(std::string_view path);
 
 }  // namespace tolv

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "areas/name_table.h"
-#include "run/settings.h"
+#include "state/settings.h"
 #include "textio/file_channel.h"
 
 namespace tolv {

@@ -1,9 +1,6 @@
 #include "areas/scan_pass.h"
 
-#include "areas/QUICKSTR/sort_range.h"
-#include "areas/SEARCH/search_sorted.h"
 #include "areas/description_file.h"
-#include "listing/listing_lines.h"
 #include "textio/print.h"
 
 namespace tolv {
@@ -26,11 +23,11 @@ NameTable BuildNofileMatches(RunState& run, const Area& area) {
     for (int found = run.search.FindFirst(area.path, pattern); found == kFound;
          found = run.search.FindNext())
       matches.Add(run.search.EntryName());
-  SortRange(matches, 1, matches.Count());
+  matches.Sort();
   return matches;
 }
 
-void ScanArea(RunState& run, const Area& area, const NameTable& nofileMatches) {
+void ScanArea(RunState& run, Listings& listings, const Area& area, const NameTable& nofileMatches) {
   const Settings& settings = run.settings;
   ShowProgress(run, "Reading...     ");
   DescriptionTable table;
@@ -39,36 +36,38 @@ void ScanArea(RunState& run, const Area& area, const NameTable& nofileMatches) {
 
   if (area.HasOption("/S")) {
     ShowProgress(run, "Sorting...     ");
-    SortRange(table.records, 1, count);
+    table.records.Sort();
   }
 
   ShowProgress(run, "Scanning...     ");
   const bool dropMissing = area.HasOption("/K");
   const bool markMissing = area.HasOption("/M");
+  // Only now: the area's DIRHEADER was written with the previous area's counts, and
+  // its !H and !I show them.
   run.totals.areaFiles = 0;
   run.totals.areaBytes = 0;
   table.keep.assign(count + 1, true);
   for (std::size_t slot = 1; slot <= count; ++slot) {
     const std::string& record = table.records[slot];
     if (!IsEntryLine(record)) {
-      WriteTextLine(run.listings, settings.colors, record);
+      listings.Text(record);
       continue;
     }
     Entry entry = SplitEntry(record);
-    if (SearchSorted(nofileMatches, nofileMatches.Count(), entry.name) != 0) {
+    if (nofileMatches.Find(entry.name) != 0) {
       table.keep[slot] = false;
       continue;
     }
     if (run.search.FindFirst(area.path, entry.name) == kFound) {
       ++run.totals.areaFiles;
       // NOSIZE hides the sizes, but the byte counts of the macros still add them.
-      std::int64_t size = run.search.EntrySize();
-      run.totals.areaBytes += size;
-      DosDate date = settings.noDate ? DosDate{} : run.search.EntryDate();
-      WriteEntryLine(run.listings, settings, entry.name, entry.description, size, date);
+      const FileStatus& status = run.search.EntryStatus();
+      run.totals.areaBytes += status.size;
+      std::string realName = run.search.EntryRealName();
+      listings.Entry(entry.name, entry.description, FoundFile{realName, status});
     } else {
       if (dropMissing) table.keep[slot] = false;
-      if (markMissing) WriteMissingLine(run.listings, settings, entry.name, entry.description);
+      if (markMissing) listings.Missing(entry.name, entry.description);
     }
   }
 

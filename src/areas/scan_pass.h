@@ -3,8 +3,9 @@
 #pragma once
 
 #include "areas/name_table.h"
-#include "run/run_state.h"
-#include "run/settings.h"
+#include "listing/listings.h"
+#include "state/run_state.h"
+#include "state/settings.h"
 
 namespace tolv {
 
@@ -16,6 +17,6 @@ NameTable BuildNofileMatches(RunState& run, const Area& area);
 /// listings and counts the files found into areaFiles and areaBytes; hides NOFILE
 /// entries, marks missing ones with "/M", drops them with "/K", and with "/W" writes
 /// the kept records back as the new FILES.BBS, replacing the old one in one step.
-void ScanArea(RunState& run, const Area& area, const NameTable& nofileMatches);
+void ScanArea(RunState& run, Listings& listings, const Area& area, const NameTable& nofileMatches);
 
 }  // namespace tolv

@@ -4,8 +4,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "areas/QUICKSTR/sort_range.h"
-#include "areas/SEARCH/search_sorted.h"
 #include "areas/description_file.h"
 #include "textio/field_input.h"
 #include "textio/print.h"
@@ -20,11 +18,11 @@ void UpdateArea(RunState& run, const Area& area, const NameTable& nofileMatches)
   for (int found = run.search.FindFirst(area.path, "*.*"); found == kFound;
        found = run.search.FindNext()) {
     names.Add(run.search.EntryName());
-    if (std::string real = run.search.EntryRealName(); real != names[names.Count()])
-      dosNameOf.emplace(std::move(real), names[names.Count()]);
+    if (const std::string& real = run.search.EntryRealName(); real != names[names.Count()])
+      dosNameOf.emplace(real, names[names.Count()]);
   }
   const std::size_t count = names.Count();
-  SortRange(names, 1, count);
+  names.Sort();
   std::vector<bool> listed(count + 1, false);
 
   const std::string descriptionFile = DescriptionFileName(area);
@@ -36,17 +34,17 @@ void UpdateArea(RunState& run, const Area& area, const NameTable& nofileMatches)
     std::string line = ReadLine(input);
     if (!IsEntryLine(line)) continue;
     std::string_view name = SplitEntry(line).name;
-    std::size_t slot = SearchSorted(names, count, name);
+    std::size_t slot = names.Find(name);
     if (slot == 0) {
       if (auto real = dosNameOf.find(std::string(name)); real != dosNameOf.end())
-        slot = SearchSorted(names, count, real->second);
+        slot = names.Find(real->second);
     }
     if (slot != 0) listed[slot] = true;
   }
   run.files.CloseFile(number);
 
   for (std::size_t match = 1; match <= nofileMatches.Count(); ++match)
-    if (std::size_t slot = SearchSorted(names, count, nofileMatches[match])) listed[slot] = true;
+    if (std::size_t slot = names.Find(nofileMatches[match])) listed[slot] = true;
 
   number = run.files.NextFreeFileNumber();
   run.files.OpenFile(descriptionFile, number, OpenMode::kAppend);

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "areas/name_table.h"
-#include "run/run_state.h"
-#include "run/settings.h"
+#include "state/run_state.h"
+#include "state/settings.h"
 
 namespace tolv {
 

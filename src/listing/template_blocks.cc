@@ -1,5 +1,7 @@
 #include "listing/template_blocks.h"
 
+#include "base/ascii.h"
+
 namespace tolv {
 
 MacroValues MacroValuesOf(const RunState& run) {
@@ -15,18 +17,6 @@ MacroValues MacroValuesOf(const RunState& run) {
   return values;
 }
 
-void WriteBlock(RunState& run, const TemplateBlock& block) {
-  MacroValues values = MacroValuesOf(run);
-  for (const TemplateLine& line : block.lines) {
-    if (run.listings.plain != nullptr) WriteTemplateLine(*run.listings.plain, line.text, values);
-    if (run.listings.ansi != nullptr) {
-      PrintText(*run.listings.ansi, line.color);
-      EndPrint(*run.listings.ansi);
-      WriteTemplateLine(*run.listings.ansi, line.text, values);
-    }
-  }
-}
-
 void WriteTemplateLine(PrintChannel& listing, std::string_view text, const MacroValues& values) {
   std::size_t start = 0;
   while (start < text.size()) {
@@ -36,7 +26,7 @@ void WriteTemplateLine(PrintChannel& listing, std::string_view text, const Macro
     start = bang + 2;
     if (bang + 1 == text.size()) break;
     char macro = text[bang + 1];
-    switch (macro >= 'a' && macro <= 'z' ? static_cast<char>(macro - 'a' + 'A') : macro) {
+    switch (UpperCaseByte(macro)) {
       case 'A':
         PrintText(listing, DateText(values.readClock()));
         break;

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "DOSKIT/dos_clock.h"
-#include "run/run_state.h"
-#include "run/settings.h"
+#include "state/run_state.h"
+#include "state/settings.h"
 #include "textio/print.h"
 
 namespace tolv {
@@ -22,10 +22,6 @@ struct MacroValues {
 
 /// The macro values of the run at this moment.
 MacroValues MacroValuesOf(const RunState& run);
-
-/// Writes every line of the block to each open listing, the plain one first; in the
-/// ANSI listing each line begins with its colour sequence.
-void WriteBlock(RunState& run, const TemplateBlock& block);
 
 /// Writes the text with its macros expanded, then the line end. "!" and the character
 /// after it form a macro: A date, B time, C area count, D area number, E description,

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/settings.h"
+#include "state/settings.h"
 #include "textio/file_channel.h"
 #include "textio/print.h"
 

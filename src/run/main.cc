@@ -3,9 +3,9 @@
 #include <string_view>
 
 #include "DOSKIT/terminal.h"
-#include "run/banner.h"
-#include "run/console.h"
+#include "base/version.h"
 #include "run/program_run.h"
+#include "textio/console.h"
 
 namespace {
 

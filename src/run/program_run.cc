@@ -6,11 +6,11 @@
 #include "DOSKIT/directory_search.h"
 #include "areas/scan_pass.h"
 #include "areas/update_pass.h"
-#include "listing/listing_lines.h"
-#include "listing/template_blocks.h"
-#include "run/banner.h"
+#include "base/version.h"
+#include "listing/listings.h"
+#include "listing/text_listing.h"
 #include "run/configuration.h"
-#include "textio/failure_report.h"
+#include "run/failure_report.h"
 #include "textio/file_channel.h"
 
 namespace tolv {
@@ -22,16 +22,28 @@ void MakeColorSequences(ColorSet& colors) {
     *member = MakeColorSequence(*member);
 }
 
-FileChannel* OpenListing(RunState& run, const std::string& name, std::string_view kind) {
+// The listing files of the run, by file number, in the order they were opened.
+using ListingFiles = std::vector<int>;
+
+FileChannel& OpenListing(RunState& run, ListingFiles& opened, const std::string& name,
+                         std::string_view kind) {
   PrintText(run.console, "Writing ");
   PrintText(run.console, name);
   PrintText(run.console, kind, Ending::kEndLine);
   int number = run.files.NextFreeFileNumber();
   run.files.OpenFile(name, number, OpenMode::kOutput);
-  return &run.files.Channel(number);
+  opened.push_back(number);
+  return run.files.Channel(number);
 }
 
-int Run(RunState& run, std::string_view commandTail, float startTime) {
+void AddTextListing(Listings& listings, FileChannel& file, const Settings& settings,
+                    const ColorSet* colors) {
+  auto listing = std::make_unique<TextListing>(file, settings, colors);
+  listing->Opening();
+  listings.Add(std::move(listing));
+}
+
+int Run(RunState& run, Listings& listings, std::string_view commandTail, float startTime) {
   Console& console = run.console;
   console.ClearScreen();
   PrintText(console, kBannerLine, Ending::kEndLine);
@@ -51,58 +63,56 @@ int Run(RunState& run, std::string_view commandTail, float startTime) {
 
   if (!settings.plainWanted && !settings.ansiWanted)
     PrintText(console, "NO OUTPUT DEFINED!  USE AVAIL OR AVAILANSI!", Ending::kEndLine);
-  if (settings.plainWanted) {
-    run.listings.plain = OpenListing(run, settings.plainName, " in ASCII");
-    WriteListingOpening(*run.listings.plain, false, settings.colors);
-  }
-  if (settings.ansiWanted) {
-    run.listings.ansi = OpenListing(run, settings.ansiName, " in ANSI");
-    WriteListingOpening(*run.listings.ansi, true, settings.colors);
-  }
+  ListingFiles opened;
+  if (settings.plainWanted)
+    AddTextListing(listings, OpenListing(run, opened, settings.plainName, " in ASCII"), settings,
+                   nullptr);
+  if (settings.ansiWanted)
+    AddTextListing(listings, OpenListing(run, opened, settings.ansiName, " in ANSI"), settings,
+                   &settings.colors);
 
-  WriteBlock(run, settings.header);
-  if (settings.listAreas) WriteAreaIndex(run.listings, settings);
+  listings.Block(BlockKind::kHeader, settings.header, MacroValuesOf(run));
+  if (settings.listAreas) listings.AreaIndex(settings);
 
+  // The loop leaves currentArea at areaCount + 1, and FOOTER's !D shows that number.
   const int areaCount = settings.areaCount();
   for (run.currentArea = 1; run.currentArea <= areaCount; ++run.currentArea)
-    ProcessArea(run, run.currentArea);
+    ProcessArea(run, listings);
 
-  WriteBlock(run, settings.footer);
-  WriteColorReset(run.listings);
-  for (FileChannel** listing : {&run.listings.plain, &run.listings.ansi}) {
-    if (*listing == nullptr) continue;
-    int number = (*listing)->number();
-    *listing = nullptr;
-    run.files.CloseFile(number);
-  }
+  listings.Block(BlockKind::kFooter, settings.footer, MacroValuesOf(run));
+  listings.Closing();
+  listings.Clear();
+  for (int number : opened) run.files.CloseFile(number);
 
   console.EndLine();
   console.EndLine();
   static const FormatTemplate kElapsed("Elapsed time: ###.# sec");
-  UseTemplate(console, kElapsed);
-  PrintSingle(console, SecondsSinceMidnight(ReadClock()) - startTime, Ending::kEndLine);
+  TemplatePrint(console, kElapsed)
+      .Single(SecondsSinceMidnight(ReadClock()) - startTime, Ending::kEndLine);
   return kExitNormal;
 }
 
 }  // namespace
 
-void ProcessArea(RunState& run, int areaNumber) {
-  const Area& area = run.settings.areas[static_cast<std::size_t>(areaNumber - 1)];
+void ProcessArea(RunState& run, Listings& listings) {
+  const Area& area = run.settings.areas[static_cast<std::size_t>(run.currentArea - 1)];
   Console& console = run.console;
   console.EndLine();
   PrintText(console, area.description);
   PrintText(console, "... ");
-  EndPrint(console);
   run.progressColumn = console.column() + 1;
 
   NameTable nofileMatches = BuildNofileMatches(run, area);
-  WriteBlock(run, run.settings.dirHeader);
+  listings.AreaStart(run.currentArea, area);
+  // The totals still hold the previous area's counts here, and its !H and !I show them.
+  listings.Block(BlockKind::kDirHeader, run.settings.dirHeader, MacroValuesOf(run));
   if (area.HasOption("/U")) {
     ShowProgress(run, "Adding...     ");
     UpdateArea(run, area, nofileMatches);
   }
-  ScanArea(run, area, nofileMatches);
-  WriteBlock(run, run.settings.dirFooter);
+  ScanArea(run, listings, area, nofileMatches);
+  listings.Block(BlockKind::kDirFooter, run.settings.dirFooter, MacroValuesOf(run));
+  listings.AreaEnd();
   ShowProgress(run, std::string(20, ' '));
 
   run.totals.runFiles += run.totals.areaFiles;
@@ -115,14 +125,16 @@ int RunProgram(std::string_view commandTail, Console& console, bool interactive)
   FileChannels files(directories);
   DirectorySearch search(directories);
   RunState run(console, files, search);
+  Listings listings;
   int status = kExitFailure;
   try {
     try {
-      status = Run(run, commandTail, startTime);
+      status = Run(run, listings, commandTail, startTime);
     } catch (const std::bad_alloc&) {
       Fail(FailureNumber::kOutOfStringSpace);
     }
   } catch (const Failure& failure) {
+    listings.Clear();
     ReportFailure(failure, console, files, interactive);
     status = kExitFailure;
   }

@@ -4,8 +4,9 @@
 
 #include <string_view>
 
-#include "run/console.h"
-#include "run/run_state.h"
+#include "listing/listings.h"
+#include "state/run_state.h"
+#include "textio/console.h"
 
 namespace tolv {
 
@@ -19,8 +20,8 @@ inline constexpr int kExitUnknownKeywords = 2;
 /// open file closed.
 int RunProgram(std::string_view commandTail, Console& console, bool interactive);
 
-/// One area's console row, DIRHEADER, update pass, scan pass and DIRFOOTER; its counts
-/// are then added to the run's.
-void ProcessArea(RunState& run, int areaNumber);
+/// The current area's console row, DIRHEADER, update pass, scan pass and DIRFOOTER;
+/// its counts are then added to the run's.
+void ProcessArea(RunState& run, Listings& listings);
 
 }  // namespace tolv

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "textio/failure.h"
+#include "base/failure.h"
 #include "textio/file_channel.h"
 
 namespace tolv {

@@ -1,10 +1,12 @@
 #include "textio/file_channel.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "DOSKIT/directory_cache.h"
 #include "DOSKIT/dos_names.h"
 #include "DOSKIT/dos_paths.h"
+#include "DOSKIT/host_paths.h"
 
 namespace tolv {
 namespace {
@@ -118,21 +120,18 @@ void FileChannels::OpenFile(std::string_view name, int number, OpenMode mode, Ca
 
 std::unique_ptr<FileChannel> FileChannels::Open(const std::string& name, int number, OpenMode mode,
                                                 CallSite site) {
-  using Outcome = ResolvedFile::Outcome;
   ResolvedFile resolved = directories_.ResolveFile(name);
-  switch (resolved.outcome) {
-    case Outcome::kBadName:
+  switch (resolved.error) {
+    case 0:
+      break;
+    case ENAMETOOLONG:
       Fail(FailureNumber::kBadFileName, site);
-    case Outcome::kNoDirectory:
-      Fail(FailureNumber::kPathNotFound, site);
-    case Outcome::kDirectoryName:
+    case EISDIR:
       Fail(FailureNumber::kPathFileAccessError, site);
-    case Outcome::kNew:
-      if (mode == OpenMode::kInput) Fail(FailureNumber::kFileNotFound, site);
-      break;
-    case Outcome::kExists:
-      break;
+    default:
+      Fail(FailureNumber::kPathNotFound, site);
   }
+  if (mode == OpenMode::kInput && !resolved.exists) Fail(FailureNumber::kFileNotFound, site);
 
   auto channel = std::make_unique<FileChannel>(number, mode, UpperCaseAscii(resolved.hostPath),
                                                resolved.directory);
@@ -143,75 +142,84 @@ std::unique_ptr<FileChannel> FileChannels::Open(const std::string& name, int num
     // A file without any write bit is read-only, as the DOS attribute was, even to root.
     if (IsWriteProtected(resolved.hostPath)) Fail(FailureNumber::kPathFileAccessError, site);
   }
-
   switch (mode) {
-    case OpenMode::kInput: {
-      channel->file_ = OsFile::OpenForInput(resolved.hostPath, site);
-      channel->unixText_ = !channel->file_.ProbeText(site).hasCr;
+    case OpenMode::kInput:
+      OpenInput(*channel, resolved, site);
       break;
-    }
     case OpenMode::kOutput:
-      channel->file_ = OsFile::OpenForOutput(resolved.hostPath, site);
-      channel->emptyPending_ = true;
+      OpenOutput(*channel, resolved, site);
       break;
-    case OpenMode::kAppend: {
-      OsFile& file = channel->file_ = OsFile::OpenForAppend(resolved.hostPath, site);
-      std::int64_t size = file.Size(site);
-      std::int64_t start = size;
-      if (size > 0) {
-        // Writing starts at the first Ctrl-Z among the last 128 bytes, which the new
-        // text then overwrites; an earlier Ctrl-Z stays where it is.
-        std::int64_t from = std::max<std::int64_t>(size - kCtrlZWindow, 0);
-        char tail[kCtrlZWindow];
-        std::size_t got = file.ReadAt(tail, static_cast<std::size_t>(size - from), from, site);
-        for (std::size_t i = 0; i < got; ++i) {
-          if (static_cast<unsigned char>(tail[i]) == kCtrlZ) {
-            start = from + static_cast<std::int64_t>(i);
-            break;
-          }
-        }
-        if (start > 0) {
-          char before;
-          if (file.ReadAt(&before, 1, start - 1, site) == 1)
-            channel->byteBeforeWriteStart_ = static_cast<unsigned char>(before);
-        }
-        TextProbe probe = file.ProbeText(site);
-        channel->unixLineEnds_ = probe.hasLf && !probe.hasCr;
-      }
-      file.Seek(start, site);
+    case OpenMode::kAppend:
+      OpenAppend(*channel, resolved, site);
       break;
-    }
-    case OpenMode::kReplace: {
-      // Refused before anything changes: a file that may not be written, a
-      // directory's name, or a directory that does not let the new text in.
-      if (resolved.outcome == Outcome::kExists) {
-        if (IsDirectory(resolved.hostPath)) Fail(FailureNumber::kPathFileAccessError, site);
-        if (int error = WriteAccessError(resolved.hostPath))
-          Fail(FailureForError(error, OsOperation::kOpenOutput), site);
-      }
-      std::string target = FinalTarget(resolved.hostPath);
-      auto slash = target.find_last_of('/');
-      std::string targetDirectory = slash == 0 ? "/" : target.substr(0, slash);
-      std::string targetName = target.substr(slash + 1);
-      // What a run killed in the middle of a rewrite left behind.
-      int error = 0;
-      if (auto listing = directories_.Listing(targetDirectory, error)) {
-        std::string leftover = "." + targetName + ".tolv-";
-        for (const std::string& entry : listing->allNames())
-          if (entry.size() == leftover.size() + 6 &&
-              entry.compare(0, leftover.size(), leftover) == 0)
-            RemoveQuietly(targetDirectory + "/" + entry);
-      }
-      channel->file_ =
-          OsFile::CreateTemporary(targetDirectory, targetName, PermissionsFor(target), site);
-      channel->file_.CopyOwnerOf(target);
-      channel->replaceTarget_ = target;
+    case OpenMode::kReplace:
+      OpenReplace(*channel, resolved, site);
       break;
-    }
   }
-  channel->newFile_ = resolved.outcome == Outcome::kNew;
+  channel->newFile_ = !resolved.exists;
   ForgetWhatChanged(*channel);
   return channel;
+}
+
+void FileChannels::OpenInput(FileChannel& channel, const ResolvedFile& resolved, CallSite site) {
+  channel.file_ = OsFile::OpenForInput(resolved.hostPath, site);
+  channel.unixText_ = !channel.file_.ProbeText(site).hasCr;
+}
+
+void FileChannels::OpenOutput(FileChannel& channel, const ResolvedFile& resolved, CallSite site) {
+  channel.file_ = OsFile::OpenForOutput(resolved.hostPath, site);
+  channel.emptyPending_ = true;
+}
+
+void FileChannels::OpenAppend(FileChannel& channel, const ResolvedFile& resolved, CallSite site) {
+  OsFile& file = channel.file_ = OsFile::OpenForAppend(resolved.hostPath, site);
+  std::int64_t size = file.Size(site);
+  std::int64_t start = size;
+  if (size > 0) {
+    // Writing starts at the first Ctrl-Z among the last 128 bytes, which the new
+    // text then overwrites; an earlier Ctrl-Z stays where it is.
+    std::int64_t from = std::max<std::int64_t>(size - kCtrlZWindow, 0);
+    char tail[kCtrlZWindow];
+    std::size_t got = file.ReadAt(tail, static_cast<std::size_t>(size - from), from, site);
+    for (std::size_t i = 0; i < got; ++i) {
+      if (static_cast<unsigned char>(tail[i]) == kCtrlZ) {
+        start = from + static_cast<std::int64_t>(i);
+        break;
+      }
+    }
+    if (start > 0) {
+      char before;
+      if (file.ReadAt(&before, 1, start - 1, site) == 1)
+        channel.byteBeforeWriteStart_ = static_cast<unsigned char>(before);
+    }
+    TextProbe probe = file.ProbeText(site);
+    channel.unixLineEnds_ = probe.hasLf && !probe.hasCr;
+  }
+  file.Seek(start, site);
+}
+
+void FileChannels::OpenReplace(FileChannel& channel, const ResolvedFile& resolved, CallSite site) {
+  // Refused before anything changes: a file that may not be written, a directory's
+  // name, or a directory that does not let the new text in.
+  if (resolved.exists) {
+    if (IsDirectory(resolved.hostPath)) Fail(FailureNumber::kPathFileAccessError, site);
+    if (int error = WriteAccessError(resolved.hostPath))
+      Fail(FailureForError(error, OsOperation::kOpenOutput), site);
+  }
+  std::string target = RealPath(resolved.hostPath);
+  std::string targetDirectory = ParentDirectory(target);
+  std::string targetName(LastComponent(target));
+  // What a run killed in the middle of a rewrite left behind.
+  if (auto listing = directories_.Listing(targetDirectory).listing) {
+    std::string leftover = "." + targetName + ".tolv-";
+    for (const std::string& entry : listing->allNames())
+      if (entry.size() == leftover.size() + 6 && entry.compare(0, leftover.size(), leftover) == 0)
+        RemoveQuietly(JoinPath(targetDirectory, entry));
+  }
+  channel.file_ =
+      OsFile::CreateTemporary(targetDirectory, targetName, PermissionsFor(target), site);
+  channel.file_.CopyOwnerOf(target);
+  channel.replaceTarget_ = target;
 }
 
 FileChannel& FileChannels::Channel(int number, CallSite site) {
@@ -253,10 +261,7 @@ void FileChannels::ForgetWhatChanged(const FileChannel& channel) {
   } else {
     directories_.ForgetStatuses(channel.directory());
   }
-  if (!channel.replaceTarget_.empty()) {
-    auto slash = channel.replaceTarget_.find_last_of('/');
-    directories_.Forget(slash == 0 ? "/" : channel.replaceTarget_.substr(0, slash));
-  }
+  if (!channel.replaceTarget_.empty()) directories_.Forget(ParentDirectory(channel.replaceTarget_));
 }
 
 }  // namespace tolv

@@ -9,13 +9,14 @@
 #include <string_view>
 #include <vector>
 
-#include "textio/failure.h"
+#include "base/failure.h"
 #include "textio/os_file.h"
 #include "textio/print.h"
 
 namespace tolv {
 
 class DirectoryCache;
+struct ResolvedFile;
 
 enum class OpenMode {
   kInput,    // read an existing file
@@ -121,6 +122,12 @@ class FileChannels {
  private:
   std::unique_ptr<FileChannel> Open(const std::string& name, int number, OpenMode mode,
                                     CallSite site);
+  void OpenInput(FileChannel& channel, const ResolvedFile& resolved, CallSite site);
+  void OpenOutput(FileChannel& channel, const ResolvedFile& resolved, CallSite site);
+  void OpenAppend(FileChannel& channel, const ResolvedFile& resolved, CallSite site);
+  /// The new text goes to a temporary file beside the target, which replaces the
+  /// target at CloseFile.
+  void OpenReplace(FileChannel& channel, const ResolvedFile& resolved, CallSite site);
   void ForgetWhatChanged(const FileChannel& channel);
   DirectoryCache& directories_;
   std::vector<std::unique_ptr<FileChannel>> channels_;

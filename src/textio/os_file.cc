@@ -241,12 +241,6 @@ unsigned PermissionsFor(const std::string& path) {
   return 0666 & ~CurrentUmask();
 }
 
-std::string FinalTarget(const std::string& path) {
-  char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved) != nullptr) return resolved;
-  return path;
-}
-
 void ReplaceByRename(const std::string& temporary, const std::string& target, CallSite site) {
   // The new text is on the disk already; the rename alone decides between wholly old
   // and wholly new, so the directory needs no sync of its own.

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "textio/failure.h"
+#include "base/failure.h"
 
 namespace tolv {
 
@@ -86,9 +86,6 @@ int WriteAccessError(const std::string& path);
 bool IsDirectory(const std::string& path);
 /// Permission bits of an existing file, or those a new file gets.
 unsigned PermissionsFor(const std::string& path);
-/// The file a path finally names, through symbolic links; the path itself when it
-/// names nothing.
-std::string FinalTarget(const std::string& path);
 /// Replaces `target` by `temporary` in one rename.
 void ReplaceByRename(const std::string& temporary, const std::string& target, CallSite site);
 /// Removes a file, ignoring any error.

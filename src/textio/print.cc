@@ -16,35 +16,6 @@ void WriteBlanks(PrintChannel& channel, std::size_t count) {
   channel.Write(kBlanks.substr(0, count));
 }
 
-void WriteLiteralsFrom(PrintChannel& channel) {
-  const auto& elements = channel.activeTemplate->elements();
-  while (channel.templatePosition < elements.size() &&
-         !elements[channel.templatePosition].IsField()) {
-    channel.Write(elements[channel.templatePosition].literal);
-    ++channel.templatePosition;
-  }
-}
-
-// Leads the template up to its next field, from its start at the first item and
-// again whenever the fields are used up.
-const TemplateElement& NextField(PrintChannel& channel) {
-  const auto& elements = channel.activeTemplate->elements();
-  if (!channel.templateStarted || channel.templatePosition >= elements.size()) {
-    channel.templatePosition = 0;
-    channel.templateStarted = true;
-  }
-  WriteLiteralsFrom(channel);
-  return elements[channel.templatePosition++];
-}
-
-void Finish(PrintChannel& channel, Ending ending) {
-  if (channel.activeTemplate != nullptr) WriteLiteralsFrom(channel);
-  if (ending == Ending::kEndLine) {
-    channel.EndLine();
-    channel.activeTemplate = nullptr;
-  }
-}
-
 void PutText(PrintChannel& channel, std::string_view text, const TemplateElement& field) {
   if (field.kind == Kind::kWholeText) {
     channel.Write(text);
@@ -79,48 +50,74 @@ void PrintChannel::EndLine() {
 
 void PrintChannel::BeforeFreeItem(std::size_t) {}
 
-void UseTemplate(PrintChannel& channel, const FormatTemplate& layout) {
-  if (!layout.hasFields() || layout.widestNumberField() > kWidestNumberField)
-    Fail(FailureNumber::kIllegalFunctionCall);
-  channel.activeTemplate = &layout;
-  channel.templatePosition = 0;
-  channel.templateStarted = false;
-}
-
 void PrintText(PrintChannel& channel, std::string_view text, Ending ending) {
-  if (channel.activeTemplate == nullptr) {
-    channel.BeforeFreeItem(text.size());
-    channel.Write(text);
-  } else {
-    const TemplateElement& field = NextField(channel);
-    if (field.kind == Kind::kNumber) Fail(FailureNumber::kTypeMismatch);
-    PutText(channel, text, field);
-  }
-  Finish(channel, ending);
+  channel.BeforeFreeItem(text.size());
+  channel.Write(text);
+  if (ending == Ending::kEndLine) channel.EndLine();
 }
 
 void PrintInteger(PrintChannel& channel, std::int64_t value, Ending ending) {
-  if (channel.activeTemplate == nullptr) {
-    std::string text = FreeFormNumber(value);
-    channel.BeforeFreeItem(text.size());
-    channel.Write(text);
-  } else {
-    const TemplateElement& field = NextField(channel);
-    if (field.kind != Kind::kNumber) Fail(FailureNumber::kTypeMismatch);
-    channel.Write(FormatNumberField(value, field.integerPositions, field.decimals, field.point));
-  }
-  Finish(channel, ending);
+  std::string text = FreeFormNumber(value);
+  channel.BeforeFreeItem(text.size());
+  channel.Write(text);
+  if (ending == Ending::kEndLine) channel.EndLine();
 }
 
-void PrintSingle(PrintChannel& channel, float value, Ending ending) {
-  // The program prints a single only through a template; a free single would need the
-  // shortest decimal form of its value, which nothing here asks for.
-  if (channel.activeTemplate == nullptr) Fail(FailureNumber::kIllegalFunctionCall);
-  const TemplateElement& field = NextField(channel);
+TemplatePrint::TemplatePrint(PrintChannel& channel, const FormatTemplate& layout)
+    : channel_(channel), layout_(layout) {
+  if (!layout.hasFields() || layout.widestNumberField() > kWidestNumberField)
+    Fail(FailureNumber::kIllegalFunctionCall);
+}
+
+void TemplatePrint::WriteLiterals() {
+  const auto& elements = layout_.elements();
+  while (position_ < elements.size() && !elements[position_].IsField())
+    channel_.Write(elements[position_++].literal);
+}
+
+// Leads the template up to its next field, from its start at the first item and
+// again whenever the fields are used up.
+const TemplateElement& TemplatePrint::NextField() {
+  if (!started_ || position_ >= layout_.elements().size()) {
+    position_ = 0;
+    started_ = true;
+  }
+  WriteLiterals();
+  return layout_.elements()[position_++];
+}
+
+// The literal text after an item's field is written before its ending applies.
+void TemplatePrint::Finish(Ending ending) {
+  WriteLiterals();
+  if (ending == Ending::kEndLine) {
+    channel_.EndLine();
+    started_ = false;
+  }
+}
+
+TemplatePrint& TemplatePrint::Text(std::string_view text, Ending ending) {
+  const TemplateElement& field = NextField();
+  if (field.kind == Kind::kNumber) Fail(FailureNumber::kTypeMismatch);
+  PutText(channel_, text, field);
+  Finish(ending);
+  return *this;
+}
+
+TemplatePrint& TemplatePrint::Integer(std::int64_t value, Ending ending) {
+  const TemplateElement& field = NextField();
   if (field.kind != Kind::kNumber) Fail(FailureNumber::kTypeMismatch);
-  channel.Write(FormatNumberField(static_cast<double>(value), field.integerPositions,
-                                  field.decimals, field.point));
-  Finish(channel, ending);
+  channel_.Write(FormatNumberField(value, field.integerPositions, field.decimals, field.point));
+  Finish(ending);
+  return *this;
+}
+
+TemplatePrint& TemplatePrint::Single(float value, Ending ending) {
+  const TemplateElement& field = NextField();
+  if (field.kind != Kind::kNumber) Fail(FailureNumber::kTypeMismatch);
+  channel_.Write(FormatNumberField(static_cast<double>(value), field.integerPositions,
+                                   field.decimals, field.point));
+  Finish(ending);
+  return *this;
 }
 
 void TabTo(PrintChannel& channel, int column) {
@@ -130,8 +127,6 @@ void TabTo(PrintChannel& channel, int column) {
   if (channel.column() < target)
     WriteBlanks(channel, static_cast<std::size_t>(target - channel.column()));
 }
-
-void EndPrint(PrintChannel& channel) { channel.activeTemplate = nullptr; }
 
 std::string DateText(const ClockReading& clock) {
   char text[16];

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "DOSKIT/dos_clock.h"
-#include "textio/failure.h"
+#include "base/failure.h"
 #include "textio/format_template.h"
 
 namespace tolv {
@@ -15,8 +15,7 @@ namespace tolv {
 enum class Ending { kContinue, kEndLine };
 
 /// Where a print call writes: the console or an open output file. Keeps the column,
-/// the number of characters since the last line end, and the template of the print
-/// call under way.
+/// the number of characters since the last line end, across print calls.
 class PrintChannel {
  public:
   virtual ~PrintChannel() = default;
@@ -35,31 +34,50 @@ class PrintChannel {
   /// Hands what was written on to the device, where the channel buffers it.
   virtual void Flush() {}
 
-  // The template of the print call under way, and the next element to lay out.
-  const FormatTemplate* activeTemplate = nullptr;
-  std::size_t templatePosition = 0;
-  bool templateStarted = false;
-
  protected:
   virtual void Emit(std::string_view bytes) = 0;
   virtual std::string_view LineEnd() const { return "\r\n"; }
   int column_ = 0;
 };
 
-/// The items that follow in this print call are laid out by the template.
-/// "Illegal function call" for a template without any field, or with a number field
-/// wider than 24 characters.
-void UseTemplate(PrintChannel& channel, const FormatTemplate& layout);
+/// A free text item: its bytes as they are, then the ending.
 void PrintText(PrintChannel& channel, std::string_view text, Ending ending = Ending::kContinue);
-/// An integer or long integer: free form, or into the next number field.
+/// A free integer or long integer: a blank or "-", the digits, a blank.
 void PrintInteger(PrintChannel& channel, std::int64_t value, Ending ending = Ending::kContinue);
-/// A single: only into a number field, rounded from its exact binary value.
-void PrintSingle(PrintChannel& channel, float value, Ending ending = Ending::kContinue);
 /// Writes blanks up to column n (counted from 1), ending the line first when the
 /// column is past it.
 void TabTo(PrintChannel& channel, int column);
-/// Closes a print call whose last item ended with kContinue; writes nothing.
-void EndPrint(PrintChannel& channel);
+
+/// One print call laid out by a template: its items fill the template's fields in
+/// order, each followed by the literal text after its field. The call ends with an
+/// item that ends the line, or when the object goes out of scope; a line left open
+/// stays open, and the next print call on the channel continues it. An item for which
+/// no field is left starts the template again from its beginning.
+class TemplatePrint {
+ public:
+  /// "Illegal function call" for a template without any field, or with a number
+  /// field wider than 24 characters.
+  TemplatePrint(PrintChannel& channel, const FormatTemplate& layout);
+  TemplatePrint(const TemplatePrint&) = delete;
+  TemplatePrint& operator=(const TemplatePrint&) = delete;
+
+  /// "Type mismatch" when the next field is a number field.
+  TemplatePrint& Text(std::string_view text, Ending ending = Ending::kContinue);
+  /// An integer or long integer; "Type mismatch" when the next field is a text field.
+  TemplatePrint& Integer(std::int64_t value, Ending ending = Ending::kContinue);
+  /// A single, rounded from its exact binary value.
+  TemplatePrint& Single(float value, Ending ending = Ending::kContinue);
+
+ private:
+  const TemplateElement& NextField();
+  void WriteLiterals();
+  void Finish(Ending ending);
+
+  PrintChannel& channel_;
+  const FormatTemplate& layout_;
+  std::size_t position_ = 0;  // the next element of the template to lay out
+  bool started_ = false;
+};
 
 /// "MM-DD-YYYY".
 std::string DateText(const ClockReading& clock);

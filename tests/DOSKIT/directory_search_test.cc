@@ -13,8 +13,8 @@
 
 #include "DOSKIT/directory_cache.h"
 #include "DOSKIT/dos_paths.h"
+#include "base/failure.h"
 #include "support/temp_dir.h"
-#include "textio/failure.h"
 
 namespace tolv {
 namespace {
@@ -406,7 +406,7 @@ TEST_F(DirectorySearchTest, ForgetShowsFilesAddedSinceTheListing) {
   // Kept: the directory is not read again for the new file, by pattern or by name.
   EXPECT_EQ((std::vector<std::string>{"OLD.TXT"}), FoundNames(search_, Directory(), "*.*"));
   EXPECT_NE(kFound, search_.FindFirst(Directory(), "NEW.TXT"));
-  EXPECT_EQ(ResolvedFile::Outcome::kNew, cache_.ResolveFile(folder_ / "NEW.TXT").outcome);
+  EXPECT_FALSE(cache_.ResolveFile(folder_ / "NEW.TXT").exists);
 
   ResolvedDirectory resolved = cache_.ResolveDirectory(Directory());
   ASSERT_EQ(0, resolved.error);
@@ -416,7 +416,7 @@ TEST_F(DirectorySearchTest, ForgetShowsFilesAddedSinceTheListing) {
   ASSERT_EQ(kFound, search_.FindFirst(Directory(), "new.txt"));
   EXPECT_EQ("New.Txt", search_.EntryRealName());
   ResolvedFile file = cache_.ResolveFile(folder_ / "NEW.TXT");
-  EXPECT_EQ(ResolvedFile::Outcome::kExists, file.outcome);
+  EXPECT_TRUE(file.exists);
   EXPECT_EQ("New.Txt", file.fileName);
 
   // Forgetting another directory keeps this one.
@@ -436,28 +436,32 @@ TEST(DirectoryCache, ResolveFileFindsExistingNamesInAnyCase) {
   const std::string canonical = fs::canonical(folder.path()).string();
   const struct {
     std::string dosName;
-    ResolvedFile::Outcome outcome;
+    int error;
+    bool exists;
     std::string directory;
     std::string fileName;
   } cases[] = {
-      {base + "/files.bbs", ResolvedFile::Outcome::kExists, canonical, "files.bbs"},
-      {base + "/Files.bbs", ResolvedFile::Outcome::kExists, canonical, "Files.bbs"},
-      {base + "\\FiLeS.BbS", ResolvedFile::Outcome::kExists, canonical, "FILES.BBS"},
-      {base + "/ONLY.LOWER", ResolvedFile::Outcome::kExists, canonical, "Only.Lower"},
-      {base + "/SUB\\INNER.TXT", ResolvedFile::Outcome::kExists, canonical + "/Sub", "Inner.txt"},
-      {UpperCaseAscii(DosForm(folder.path(), true, '\\', "C:")) + "sub\\inner.TXT",
-       ResolvedFile::Outcome::kExists, canonical + "/Sub", "Inner.txt"},
-      {base + "/New.Txt", ResolvedFile::Outcome::kNew, canonical, "New.Txt"},
-      {base + "/NOPE/X.TXT", ResolvedFile::Outcome::kNoDirectory, "", ""},
-      {base + "/files.bbs/X.TXT", ResolvedFile::Outcome::kNoDirectory, "", ""},
-      {base + "/SUB\\", ResolvedFile::Outcome::kDirectoryName, canonical + "/Sub", ""},
-      {base + "/" + std::string(256, 'a'), ResolvedFile::Outcome::kBadName, canonical, ""},
+      {base + "/files.bbs", 0, true, canonical, "files.bbs"},
+      {base + "/Files.bbs", 0, true, canonical, "Files.bbs"},
+      {base + "\\FiLeS.BbS", 0, true, canonical, "FILES.BBS"},
+      {base + "/ONLY.LOWER", 0, true, canonical, "Only.Lower"},
+      {base + "/SUB\\INNER.TXT", 0, true, canonical + "/Sub", "Inner.txt"},
+      {UpperCaseAscii(DosForm(folder.path(), true, '\\', "C:")) + "sub\\inner.TXT", 0, true,
+       canonical + "/Sub", "Inner.txt"},
+      {base + "/New.Txt", 0, false, canonical, "New.Txt"},
+      {base + "/NOPE/X.TXT", ENOENT, false, "", ""},
+      {base + "/files.bbs/X.TXT", ENOTDIR, false, "", ""},
+      {base + "/SUB\\", EISDIR, false, canonical + "/Sub", ""},
+      {base + "/SUB/.", EISDIR, false, canonical + "/Sub", ""},
+      {"C:", EISDIR, false, "", ""},
+      {base + "/" + std::string(256, 'a'), ENAMETOOLONG, false, canonical, ""},
   };
   DirectoryCache cache;
   for (const auto& c : cases) {
     ResolvedFile file = cache.ResolveFile(c.dosName);
-    EXPECT_EQ(c.outcome, file.outcome) << c.dosName;
-    if (c.outcome == ResolvedFile::Outcome::kExists || c.outcome == ResolvedFile::Outcome::kNew) {
+    EXPECT_EQ(c.error, file.error) << c.dosName;
+    EXPECT_EQ(c.exists, file.exists) << c.dosName;
+    if (c.error == 0) {
       EXPECT_EQ(c.directory, file.directory) << c.dosName;
       EXPECT_EQ(c.fileName, file.fileName) << c.dosName;
       EXPECT_EQ(c.directory + "/" + c.fileName, file.hostPath) << c.dosName;
@@ -479,6 +483,10 @@ TEST(DosPaths, DirectoryPart) {
       {"X.ZIP", ""},
       {"UP\\X.ZIP", "UP\\"},
       {"/bbs/up/", "/bbs/"},
+      {"C:X.ZIP", "C:"},
+      {"C:*.*", "C:"},
+      {"C:", ""},
+      {"x", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(c.directory, DirectoryPart(c.path)) << c.path;
 

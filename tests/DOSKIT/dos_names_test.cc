@@ -192,7 +192,6 @@ TEST(DosAlias, KnownAnswers) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.alias, DosAlias(c.realName, c.attempt)) << c.realName << " attempt " << c.attempt;
-    EXPECT_EQ(DosAlias(c.realName, c.attempt), DosAlias(c.realName, c.attempt)) << c.realName;
   }
 }
 
@@ -243,11 +242,11 @@ class DosNameAssignment : public ::testing::Test {
   }
   // Real name -> DOS name, as a fresh reading of the directory gives them.
   std::map<std::string, std::string> Names() {
-    int error = -1;
-    DirectoryListing listing(folder_.path().string(), error);
-    EXPECT_EQ(0, error);
+    ListingResult read = DirectoryListing::Read(folder_.path().string());
+    EXPECT_EQ(0, read.error);
     std::map<std::string, std::string> names;
-    for (const DirectoryEntry& file : listing.files()) names[file.realName] = file.dosName;
+    if (read.listing)
+      for (const DirectoryEntry& file : read.listing->files()) names[file.realName] = file.dosName;
     return names;
   }
 

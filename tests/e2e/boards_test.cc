@@ -196,7 +196,7 @@ class TerminalBoard : public ::testing::TestWithParam<std::string> {};
 TEST_P(Board, RunsAsWrittenDown) {
   const fs::path board = fs::path(TOLV_BOARDS_DIR) / GetParam();
   TempDir work;
-  SetUpBoard(board, work.path());
+  ASSERT_NO_FATAL_FAILURE(SetUpBoard(board, work.path()));
   const std::set<std::string> before = FilesUnder(work.path());
   std::map<std::string, Snapshot> unchanged;
   for (const std::string& name : before)
@@ -237,7 +237,7 @@ TEST_P(Board, RunsAsWrittenDown) {
 TEST_P(TerminalBoard, ShowsOnATerminal) {
   const fs::path board = fs::path(TOLV_BOARDS_DIR) / GetParam();
   TempDir work;
-  SetUpBoard(board, work.path());
+  ASSERT_NO_FATAL_FAILURE(SetUpBoard(board, work.path()));
   TolvRun run = RunFor(board, work.path());
   run.onTerminal = true;
   TolvResult result = RunTolv(run);

@@ -49,10 +49,7 @@ struct Fixture {
   DirectoryCache directories;
   FileChannels files{directories};
 
-  void Print(int number, std::string_view text) {
-    PrintText(files.Channel(number), text);
-    EndPrint(files.Channel(number));
-  }
+  void Print(int number, std::string_view text) { PrintText(files.Channel(number), text); }
 };
 
 TEST(FileChannel, OutputEmptiesTheFileOnlyWhenItsFirstBlockIsWritten) {

@@ -44,7 +44,6 @@ TEST(Print, FreeItemsAreJoinedAsTheyStand) {
   PrintText(channel, "", Ending::kEndLine);
   PrintText(channel, "", Ending::kEndLine);
   PrintText(channel, "a\r\nb\x1b\t");
-  EndPrint(channel);
   PrintText(channel, "c", Ending::kEndLine);
   EXPECT_EQ("Files: 42 \r\n\r\na\r\nb\x1b\tc\r\n", channel.out);
   EXPECT_EQ(0, channel.column());
@@ -167,7 +166,7 @@ TEST(FormatTemplate, ReadsFieldsAndLiteralText) {
 }
 
 TEST(FormatTemplate, LaysOutTheItemsOfAPrintCall) {
-  using P = PrintChannel&;
+  using P = TemplatePrint&;
   const struct {
     const char* what;
     const char* layout;
@@ -175,118 +174,106 @@ TEST(FormatTemplate, LaysOutTheItemsOfAPrintCall) {
     std::string out;
   } cases[] = {
       {"13 characters in 12", "\\          \\ ",
-       [](P c) { PrintText(c, "ABCDEFGHIJKLM", Ending::kEndLine); }, "ABCDEFGHIJKL \r\n"},
-      {"empty text in 12", "\\          \\ ", [](P c) { PrintText(c, "", Ending::kEndLine); },
+       [](P c) { c.Text("ABCDEFGHIJKLM", Ending::kEndLine); }, "ABCDEFGHIJKL \r\n"},
+      {"empty text in 12", "\\          \\ ", [](P c) { c.Text("", Ending::kEndLine); },
        std::string(13, ' ') + "\r\n"},
-      {"short text then EndPrint", "\\          \\ ",
-       [](P c) {
-         PrintText(c, "FILE.ZIP");
-         EndPrint(c);
-       },
+      {"short text, the call closed", "\\          \\ ", [](P c) { c.Text("FILE.ZIP"); },
        "FILE.ZIP     "},
       {"colour and name", "&\\          \\ ",
        [](P c) {
-         PrintText(c, kEsc);
-         PrintText(c, "FILE.ZIP", Ending::kEndLine);
+         c.Text(kEsc);
+         c.Text("FILE.ZIP", Ending::kEndLine);
        },
        kEsc + "FILE.ZIP     \r\n"},
-      {"9 digits in 8", "######## ", [](P c) { PrintInteger(c, 123456789, Ending::kEndLine); },
+      {"9 digits in 8", "######## ", [](P c) { c.Integer(123456789, Ending::kEndLine); },
        "%123456789 \r\n"},
-      {"8 digits fill 8", "######## ", [](P c) { PrintInteger(c, 12345678, Ending::kEndLine); },
+      {"8 digits fill 8", "######## ", [](P c) { c.Integer(12345678, Ending::kEndLine); },
        "12345678 \r\n"},
-      {"0 in 8, then EndPrint", "######## ",
-       [](P c) {
-         PrintInteger(c, 0);
-         EndPrint(c);
-       },
-       "       0 "},
+      {"0 in 8, the call closed", "######## ", [](P c) { c.Integer(0); }, "       0 "},
       {"colour and size", "&######## ",
        [](P c) {
-         PrintText(c, kEsc);
-         PrintInteger(c, 1234, Ending::kEndLine);
+         c.Text(kEsc);
+         c.Integer(1234, Ending::kEndLine);
        },
        kEsc + "    1234 \r\n"},
       {"a date", "##_-\\ \\_-## ",
        [](P c) {
-         PrintInteger(c, 5);
-         PrintText(c, "Jan");
-         PrintInteger(c, 31, Ending::kEndLine);
+         c.Integer(5);
+         c.Text("Jan");
+         c.Integer(31, Ending::kEndLine);
        },
        " 5-Jan-31 \r\n"},
       {"zeros and an empty month", "##_-\\ \\_-## ",
        [](P c) {
-         PrintInteger(c, 0);
-         PrintText(c, "");
-         PrintInteger(c, 0, Ending::kEndLine);
+         c.Integer(0);
+         c.Text("");
+         c.Integer(0, Ending::kEndLine);
        },
        " 0-   - 0 \r\n"},
       {"a long month is cut", "&##_-\\ \\_-## ",
        [](P c) {
-         PrintText(c, kEsc);
-         PrintInteger(c, 24);
-         PrintText(c, "December");
-         PrintInteger(c, 6);
-         EndPrint(c);
+         c.Text(kEsc);
+         c.Integer(24);
+         c.Text("December");
+         c.Integer(6);
        },
        kEsc + "24-Dec- 6 "},
       {"name, colour, description", "\\          \\ &&",
        [](P c) {
-         PrintText(c, "NAME.EXT");
-         PrintText(c, kEsc);
-         PrintText(c, "desc\r\n line", Ending::kEndLine);
+         c.Text("NAME.EXT");
+         c.Text(kEsc);
+         c.Text("desc\r\n line", Ending::kEndLine);
        },
        "NAME.EXT     " + kEsc + "desc\r\n line\r\n"},
       {"colour, name, colour, description", "&\\          \\ &&",
        [](P c) {
-         PrintText(c, "\x1b[0;1;31m");
-         PrintText(c, "VERYLONGNAME.TXT");
-         PrintText(c, kEsc);
-         PrintText(c, "", Ending::kEndLine);
+         c.Text("\x1b[0;1;31m");
+         c.Text("VERYLONGNAME.TXT");
+         c.Text(kEsc);
+         c.Text("", Ending::kEndLine);
        },
        "\x1b[0;1;31mVERYLONGNAME " + kEsc + "\r\n"},
-      {"elapsed 12.34", "Elapsed time: ###.# sec",
-       [](P c) { PrintSingle(c, 12.34f, Ending::kEndLine); }, "Elapsed time:  12.3 sec\r\n"},
-      {"elapsed 0.04", "Elapsed time: ###.# sec",
-       [](P c) { PrintSingle(c, 0.04f, Ending::kEndLine); }, "Elapsed time:   0.0 sec\r\n"},
+      {"elapsed 12.34", "Elapsed time: ###.# sec", [](P c) { c.Single(12.34f, Ending::kEndLine); },
+       "Elapsed time:  12.3 sec\r\n"},
+      {"elapsed 0.04", "Elapsed time: ###.# sec", [](P c) { c.Single(0.04f, Ending::kEndLine); },
+       "Elapsed time:   0.0 sec\r\n"},
       {"elapsed -12.34", "Elapsed time: ###.# sec",
-       [](P c) { PrintSingle(c, -12.34f, Ending::kEndLine); }, "Elapsed time: -12.3 sec\r\n"},
+       [](P c) { c.Single(-12.34f, Ending::kEndLine); }, "Elapsed time: -12.3 sec\r\n"},
       {"elapsed 999.96", "Elapsed time: ###.# sec",
-       [](P c) { PrintSingle(c, 999.96f, Ending::kEndLine); }, "Elapsed time: %1000.0 sec\r\n"},
+       [](P c) { c.Single(999.96f, Ending::kEndLine); }, "Elapsed time: %1000.0 sec\r\n"},
       {"elapsed -123.44", "Elapsed time: ###.# sec",
-       [](P c) { PrintSingle(c, -123.44f, Ending::kEndLine); }, "Elapsed time: %-123.4 sec\r\n"},
+       [](P c) { c.Single(-123.44f, Ending::kEndLine); }, "Elapsed time: %-123.4 sec\r\n"},
       {"an integer with decimals", "Elapsed time: ###.# sec",
-       [](P c) { PrintInteger(c, 5, Ending::kEndLine); }, "Elapsed time:   5.0 sec\r\n"},
-      {"0.45 with one decimal", "#.#", [](P c) { PrintSingle(c, 0.45f, Ending::kEndLine); },
-       "0.4\r\n"},
+       [](P c) { c.Integer(5, Ending::kEndLine); }, "Elapsed time:   5.0 sec\r\n"},
+      {"0.45 with one decimal", "#.#", [](P c) { c.Single(0.45f, Ending::kEndLine); }, "0.4\r\n"},
       {"more items than fields start the template again", "[\\ \\]",
        [](P c) {
-         PrintText(c, "ab");
-         PrintText(c, "cdef", Ending::kEndLine);
+         c.Text("ab");
+         c.Text("cdef", Ending::kEndLine);
        },
        "[ab ][cde]\r\n"},
       {"numbers restart it too", "A##B",
        [](P c) {
-         PrintInteger(c, 1);
-         PrintInteger(c, 2);
-         EndPrint(c);
+         c.Integer(1);
+         c.Integer(2);
        },
        "A 1BA 2B"},
       {"literal text beyond the next field is never written", "(&)(&)",
-       [](P c) { PrintText(c, "x", Ending::kEndLine); }, "(x)(\r\n"},
-      {"the template ends with its print call", "##",
+       [](P c) { c.Text("x", Ending::kEndLine); }, "(x)(\r\n"},
+      {"an item after the line end starts the template again", "(##)",
        [](P c) {
-         PrintInteger(c, 5, Ending::kEndLine);
-         PrintInteger(c, 5);
-         PrintText(c, "!");
-         EndPrint(c);
+         c.Integer(5, Ending::kEndLine);
+         c.Integer(6);
        },
-       " 5\r\n 5 !"},
+       "( 5)\r\n( 6)"},
   };
   for (const auto& c : cases) {
     StringChannel channel;
     FormatTemplate layout(c.layout);
-    UseTemplate(channel, layout);
-    c.items(channel);
+    {
+      TemplatePrint call(channel, layout);
+      c.items(call);
+    }
     EXPECT_EQ(c.out, channel.out) << c.what;
   }
 }
@@ -294,13 +281,13 @@ TEST(FormatTemplate, LaysOutTheItemsOfAPrintCall) {
 TEST(FormatTemplate, LineStaysOpenAcrossPrintCalls) {
   StringChannel channel;
   PrintText(channel, "abc");
-  EndPrint(channel);
   FormatTemplate layout("##");
-  UseTemplate(channel, layout);
-  PrintInteger(channel, 5);
-  EndPrint(channel);
-  EXPECT_EQ("abc 5", channel.out);
-  EXPECT_EQ(5, channel.column());
+  TemplatePrint(channel, layout).Integer(5);
+  // The template belongs to its print call alone: the next items are free again.
+  PrintInteger(channel, 7);
+  PrintText(channel, "!");
+  EXPECT_EQ("abc 5 7 !", channel.out);
+  EXPECT_EQ(9, channel.column());
 }
 
 TEST(FormatTemplate, Refusals) {
@@ -320,28 +307,28 @@ TEST(FormatTemplate, Refusals) {
   for (const auto& c : templates) {
     StringChannel channel;
     FormatTemplate layout(c.layout);
-    EXPECT_EQ(c.failure, FailureOf([&] { UseTemplate(channel, layout); })) << c.layout;
+    EXPECT_EQ(c.failure, FailureOf([&] { TemplatePrint call(channel, layout); })) << c.layout;
   }
 
   const struct {
     const char* layout;
-    std::function<void(PrintChannel&)> item;
+    std::function<void(TemplatePrint&)> item;
   } mismatches[] = {
-      {"##", [](PrintChannel& c) { PrintText(c, "x"); }},
-      {"\\ \\", [](PrintChannel& c) { PrintInteger(c, 5); }},
-      {"&", [](PrintChannel& c) { PrintInteger(c, 5); }},
-      {"&", [](PrintChannel& c) { PrintSingle(c, 1.5f); }},
+      {"##", [](TemplatePrint& c) { c.Text("x"); }},
+      {"\\ \\", [](TemplatePrint& c) { c.Integer(5); }},
+      {"&", [](TemplatePrint& c) { c.Integer(5); }},
+      {"&", [](TemplatePrint& c) { c.Single(1.5f); }},
       {"&##",
-       [](PrintChannel& c) {
-         PrintText(c, "a");
-         PrintText(c, "b");
+       [](TemplatePrint& c) {
+         c.Text("a");
+         c.Text("b");
        }},
   };
   for (const auto& c : mismatches) {
     StringChannel channel;
     FormatTemplate layout(c.layout);
-    UseTemplate(channel, layout);
-    EXPECT_EQ(13, FailureOf([&] { c.item(channel); })) << c.layout;
+    TemplatePrint call(channel, layout);
+    EXPECT_EQ(13, FailureOf([&] { c.item(call); })) << c.layout;
   }
 }
 

@@ -2,12 +2,13 @@
 
 namespace tolv {
 
-std::size_t SearchSorted(const NameTable& table, std::size_t count, std::string_view key) {
+std::size_t SearchSorted(const std::vector<std::string>& slots, std::size_t count,
+                         std::string_view key) {
   std::size_t lo = 1;
   std::size_t hi = count;
   while (lo <= hi) {
     std::size_t mid = lo + (hi - lo) / 2;
-    int order = key.compare(table[mid]);
+    int order = key.compare(slots[mid]);
     if (order == 0) return mid;
     if (order > 0)
       lo = mid + 1;

@@ -67,14 +67,14 @@ std::vector<std::string> MiddlePivotKiller(int n) {
 
 TEST(SortRange, WorkedExample) {
   NameTable table = TableOf({"B", "", "a", "A", "AB", "B"});
-  SortRange(table, 1, table.Count());
+  SortRange(table.slots(), 1, table.Count());
   EXPECT_EQ((std::vector<std::string>{"", "A", "AB", "B", "B", "a"}), Names(table));
 }
 
 TEST(SortRange, UnsignedBytesAndProperPrefixes) {
   NameTable table = TableOf({"\xE9", "z", "\x80", "A", std::string("A\0", 2), "\xFF", "", "\x7F",
                              "\x01", "ABC", "ABCD", "AB", "A\x01", "\xC3\x84", "Z"});
-  SortRange(table, 1, table.Count());
+  SortRange(table.slots(), 1, table.Count());
   EXPECT_EQ(
       (std::vector<std::string>{"", "\x01", "A", std::string("A\0", 2), "A\x01", "AB", "ABC",
                                 "ABCD", "Z", "z", "\x7F", "\x80", "\xC3\x84", "\xE9", "\xFF"}),
@@ -84,13 +84,13 @@ TEST(SortRange, UnsignedBytesAndProperPrefixes) {
 TEST(SortRange, EmptyAndSingleRanges) {
   NameTable empty;
   empty[0] = "slot 0";
-  SortRange(empty, 1, 0);
+  SortRange(empty.slots(), 1, 0);
   EXPECT_EQ(0u, empty.Count());
   EXPECT_EQ("slot 0", empty[0]);
 
   NameTable one = TableOf({"ONLY"});
   one[0] = "~slot 0";
-  SortRange(one, 1, 1);
+  SortRange(one.slots(), 1, 1);
   EXPECT_EQ("~slot 0", one[0]);
   EXPECT_EQ((std::vector<std::string>{"ONLY"}), Names(one));
 }
@@ -98,13 +98,13 @@ TEST(SortRange, EmptyAndSingleRanges) {
 TEST(SortRange, SlotsOutsideTheRangeUntouched) {
   NameTable table = TableOf({"E", "D", "C", "B", "A", "0"});
   table[0] = "~slot 0";
-  SortRange(table, 2, 5);
+  SortRange(table.slots(), 2, 5);
   EXPECT_EQ((std::vector<std::string>{"E", "A", "B", "C", "D", "0"}), Names(table));
   EXPECT_EQ("~slot 0", table[0]);
 
-  SortRange(table, 4, 3);  // high below low
+  SortRange(table.slots(), 4, 3);  // high below low
   EXPECT_EQ((std::vector<std::string>{"E", "A", "B", "C", "D", "0"}), Names(table));
-  SortRange(table, 6, 6);
+  SortRange(table.slots(), 6, 6);
   EXPECT_EQ((std::vector<std::string>{"E", "A", "B", "C", "D", "0"}), Names(table));
 }
 
@@ -139,7 +139,7 @@ TEST(SortRange, LargeTablesQuicklyAndShallow) {
       double seconds = 0;
       OnSmallStack([&] {
         auto start = std::chrono::steady_clock::now();
-        SortRange(table, 1, table.Count());
+        SortRange(table.slots(), 1, table.Count());
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       });
       EXPECT_TRUE(Names(table) == c.sorted);

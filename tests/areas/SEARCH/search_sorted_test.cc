@@ -54,7 +54,7 @@ TEST(SearchSorted, WorkedExamples) {
   };
   for (const auto& c : cases) {
     NameTable table = TableOf(c.table);
-    EXPECT_EQ(c.slot, SearchSorted(table, table.Count(), c.key))
+    EXPECT_EQ(c.slot, SearchSorted(table.slots(), table.Count(), c.key))
         << '"' << c.key << "\" among " << c.table.size();
   }
 }
@@ -62,11 +62,11 @@ TEST(SearchSorted, WorkedExamples) {
 TEST(SearchSorted, OnlySlotsUpToTheCount) {
   NameTable table = TableOf({"A", "B", "C", "D", "E"});
   table[0] = "C";
-  EXPECT_EQ(3u, SearchSorted(table, 3, "C"));
-  EXPECT_EQ(0u, SearchSorted(table, 3, "D"));
-  EXPECT_EQ(0u, SearchSorted(table, 2, "C"));
-  EXPECT_EQ(0u, SearchSorted(table, 0, "C"));
-  EXPECT_EQ(1u, SearchSorted(table, 1, "A"));
+  EXPECT_EQ(3u, SearchSorted(table.slots(), 3, "C"));
+  EXPECT_EQ(0u, SearchSorted(table.slots(), 3, "D"));
+  EXPECT_EQ(0u, SearchSorted(table.slots(), 2, "C"));
+  EXPECT_EQ(0u, SearchSorted(table.slots(), 0, "C"));
+  EXPECT_EQ(1u, SearchSorted(table.slots(), 1, "A"));
 }
 
 TEST(SearchSorted, FindsEveryNameOfASortedTable) {
@@ -83,18 +83,18 @@ TEST(SearchSorted, FindsEveryNameOfASortedTable) {
   std::vector<std::string> shuffled = names;
   std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(424));
   NameTable table = TableOf(shuffled);
-  SortRange(table, 1, table.Count());
+  SortRange(table.slots(), 1, table.Count());
   ASSERT_EQ(names.size(), table.Count());
 
   for (std::size_t slot = 1; slot <= names.size(); ++slot)
-    EXPECT_EQ(slot, SearchSorted(table, table.Count(), names[slot - 1])) << names[slot - 1];
+    EXPECT_EQ(slot, SearchSorted(table.slots(), table.Count(), names[slot - 1])) << names[slot - 1];
   for (int i = 0; i <= 1000; ++i) {
     char absent[16];
     std::snprintf(absent, sizeof absent, "N%04d", 2 * i);
-    EXPECT_EQ(0u, SearchSorted(table, table.Count(), absent)) << absent;
+    EXPECT_EQ(0u, SearchSorted(table.slots(), table.Count(), absent)) << absent;
   }
   for (const char* absent : {"", "A", "N", "N00010", "N1999 ", "m", "o", "\x80", "\xFF"})
-    EXPECT_EQ(0u, SearchSorted(table, table.Count(), absent)) << absent;
+    EXPECT_EQ(0u, SearchSorted(table.slots(), table.Count(), absent)) << absent;
 }
 
 }  // namespace

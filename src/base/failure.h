@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -48,9 +49,19 @@ struct CallSite {
   }
 };
 
-/// The 8-character module name of a source file: "DOSKIT  ", "QUICKSTR", "SEARCH  " for
-/// the files of those folders, "TOLV0424" for every other part of the program.
-std::string ModuleOf(const char* file);
+/// The module of every source file of the program, by the file's own name: the
+/// 8-character name a failure report gives ("DOSKIT  ", "QUICKSTR", "SEARCH  ", or the
+/// main module "TOLV0424"). Set here, file by file, so that moving a file to another
+/// folder never changes what its reports say.
+struct SourceModule {
+  std::string_view file;  // the file's name, without its folder
+  std::string_view module;
+};
+std::span<const SourceModule> SourceModules();
+
+/// The module of the source file at this path (its folder is not looked at); the main
+/// module for a file the table does not hold.
+std::string_view ModuleOf(const char* file);
 
 /// "XXXX:XXXX": a hash of the file's own name, then its line. The same statement gives
 /// the same address in every run and every build of the same source.

@@ -1,4 +1,4 @@
-#include "textio/failure.h"
+#include "base/failure.h"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +6,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "DOSKIT/directory_cache.h"
-#include "run/console.h"
+#include "run/failure_report.h"
 #include "support/capture.h"
 #include "support/temp_dir.h"
-#include "textio/failure_report.h"
+#include "textio/console.h"
 #include "textio/field_input.h"
 #include "textio/file_channel.h"
 
@@ -41,23 +42,47 @@ TEST(Failure, MessagesByNumber) {
     EXPECT_EQ("Unprintable error", FailureMessage(number)) << number;
 }
 
-TEST(Failure, ModuleOfTheSourceFolder) {
+TEST(Failure, ModuleOfASourceFileIsItsOwnNotItsFolders) {
   const struct {
     const char* file;
     const char* module;
   } cases[] = {
       {"/work/main/src/DOSKIT/directory_search.cc", "DOSKIT  "},
       {"src/DOSKIT/dos_paths.cc", "DOSKIT  "},
-      {"C:\\TOLV\\SRC\\DOSKIT\\TERMINAL.CC", "DOSKIT  "},
+      {"C:\\TOLV\\SRC\\DOSKIT\\terminal.cc", "DOSKIT  "},
       {"/work/main/src/areas/QUICKSTR/sort_range.cc", "QUICKSTR"},
       {"/work/main/src/areas/SEARCH/search_sorted.cc", "SEARCH  "},
       {"/work/main/src/run/program_run.cc", "TOLV0424"},
       {"/work/main/src/textio/file_channel.cc", "TOLV0424"},
       {"/work/main/src/areas/scan_pass.cc", "TOLV0424"},
-      {"/work/main/src/run/DOSKIT.cc", "TOLV0424"},
+      // Moved to another folder, a file keeps its module.
+      {"/work/main/src/textio/dos_paths.cc", "DOSKIT  "},
+      {"/work/main/src/DOSKIT/scan_pass.cc", "TOLV0424"},
       {"main.cc", "TOLV0424"},
+      {"not_a_source_file.cc", "TOLV0424"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.module, ModuleOf(c.file)) << c.file;
+}
+
+TEST(Failure, EverySourceFileHasItsModuleSetOnPurpose) {
+  std::set<std::string> tree;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(std::string(TOLV_SOURCE_DIR) + "/src")) {
+    const std::string extension = entry.path().extension().string();
+    if (!entry.is_regular_file() || (extension != ".cc" && extension != ".h")) continue;
+    EXPECT_TRUE(tree.insert(entry.path().filename().string()).second)
+        << "two source files named " << entry.path().filename();
+  }
+  std::set<std::string> table;
+  const std::set<std::string_view> modules{"DOSKIT  ", "QUICKSTR", "SEARCH  ", "TOLV0424"};
+  for (const SourceModule& source : SourceModules()) {
+    EXPECT_TRUE(table.insert(std::string(source.file)).second) << source.file << " listed twice";
+    EXPECT_EQ(1u, modules.count(source.module)) << source.file << ": " << source.module;
+  }
+  for (const std::string& file : tree)
+    EXPECT_EQ(1u, table.count(file)) << file << " has no module in the table";
+  for (const std::string& file : table)
+    EXPECT_EQ(1u, tree.count(file)) << file << " is in the table but not in src/";
 }
 
 bool IsAddress(const std::string& text) {
@@ -134,15 +159,10 @@ TEST(FailureReport, WritesTheReportThenClosesEveryFile) {
     files.OpenFile(dir / "FILES.BBS", 2, OpenMode::kReplace);
     PrintText(files.Channel(1), "listed", Ending::kEndLine);
     PrintText(files.Channel(1), "half a line");
-    EndPrint(files.Channel(1));
     PrintText(files.Channel(2), "new\r\n");
-    EndPrint(files.Channel(2));
 
     PrintText(console, "Reading TOLV.CFG", Ending::kEndLine);
     PrintText(console, "Uploads ... ");
-    EndPrint(console);
-    FormatTemplate layout("##");
-    UseTemplate(console, layout);
     ReportFailure(Failure(c.number, c.site), console, files, false);
 
     EXPECT_EQ("Reading TOLV.CFG\nUploads ... \n" + c.line + AddressOf(c.site) + "\n", out.Text())

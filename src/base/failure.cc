@@ -1,9 +1,11 @@
-#include "textio/failure.h"
+#include "base/failure.h"
 
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <utility>
+
+#include "base/version.h"
 
 namespace tolv {
 namespace {
@@ -21,15 +23,6 @@ constexpr std::array<std::pair<int, std::string_view>, 21> kMessages{{
 std::string_view BaseName(const char* file) {
   std::string_view path(file);
   auto slash = path.find_last_of("/\\");
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::string_view FolderName(const char* file) {
-  std::string_view path(file);
-  auto slash = path.find_last_of("/\\");
-  if (slash == std::string_view::npos) return {};
-  path = path.substr(0, slash);
-  slash = path.find_last_of("/\\");
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
@@ -53,12 +46,11 @@ std::string_view FailureMessage(int number) {
   return "Unprintable error";
 }
 
-std::string ModuleOf(const char* file) {
-  std::string_view folder = FolderName(file);
-  if (folder == "DOSKIT") return "DOSKIT  ";
-  if (folder == "QUICKSTR") return "QUICKSTR";
-  if (folder == "SEARCH") return "SEARCH  ";
-  return "TOLV0424";
+std::string_view ModuleOf(const char* file) {
+  std::string_view name = BaseName(file);
+  for (const SourceModule& source : SourceModules())
+    if (source.file == name) return source.module;
+  return kMainModule;
 }
 
 std::string AddressOf(CallSite site) {

@@ -1,4 +1,4 @@
-#include "run/console.h"
+#include "textio/console.h"
 
 namespace tolv {
 
@@ -50,7 +50,6 @@ void ShowProgress(Console& console, int column, std::string_view text) {
   if (!console.terminal()) return;
   console.MoveToColumn(column);
   PrintText(console, text);
-  EndPrint(console);
   console.Flush();
 }
 

@@ -1,4 +1,4 @@
-#include "textio/failure_report.h"
+#include "run/failure_report.h"
 
 #include <string>
 
@@ -8,7 +8,6 @@ namespace tolv {
 
 void ReportFailure(const Failure& failure, PrintChannel& console, FileChannels& files,
                    bool interactive) {
-  console.activeTemplate = nullptr;
   console.EndLine();
   std::string line(failure.message());
   line += " in module " + failure.module() + " at address " + failure.address();

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "DOSKIT/directory_search.h"
-#include "run/console.h"
-#include "run/settings.h"
+#include "state/settings.h"
+#include "textio/console.h"
 #include "textio/file_channel.h"
 
 namespace tolv {
@@ -19,22 +19,16 @@ struct RunTotals {
   std::int64_t runBytes = 0;
 };
 
-/// The open listings; either may be absent. Every listing line goes to the plain one
-/// first.
-struct Listings {
-  FileChannel* plain = nullptr;
-  FileChannel* ansi = nullptr;
-};
-
 struct RunState {
   RunState(Console& theConsole, FileChannels& theFiles, DirectorySearch& theSearch)
       : console(theConsole), files(theFiles), search(theSearch) {}
 
   Settings settings;  // as read; the colours made into sequences after reading
   RunTotals totals;
+  // The area the macros and the index see: 0 before the areas, then each area in
+  // turn, and areaCount + 1 once the loop over them has ended.
   int currentArea = 0;
   int progressColumn = 1;
-  Listings listings;
   Console& console;
   FileChannels& files;
   DirectorySearch& search;

@@ -1,7 +1,7 @@
 // The report that ends a failed run.
 #pragma once
 
-#include "textio/failure.h"
+#include "base/failure.h"
 #include "textio/file_channel.h"
 #include "textio/print.h"
 

@@ -1,0 +1,87 @@
+#include "base/failure.h"
+#include "base/version.h"
+
+namespace tolv {
+namespace {
+
+constexpr std::string_view kDoskit = "DOSKIT  ";
+constexpr std::string_view kQuickstr = "QUICKSTR";
+constexpr std::string_view kSearch = "SEARCH  ";
+
+// Every source file, with its module. A new file is added here with the module its
+// reports are to name; the test suite holds this table against the files of src/.
+constexpr SourceModule kSourceModules[] = {
+    // DOSKIT/
+    {"directory_cache.cc", kDoskit},
+    {"directory_cache.h", kDoskit},
+    {"directory_search.cc", kDoskit},
+    {"directory_search.h", kDoskit},
+    {"dos_clock.cc", kDoskit},
+    {"dos_clock.h", kDoskit},
+    {"dos_names.cc", kDoskit},
+    {"dos_names.h", kDoskit},
+    {"dos_paths.cc", kDoskit},
+    {"dos_paths.h", kDoskit},
+    {"host_paths.cc", kDoskit},
+    {"host_paths.h", kDoskit},
+    {"terminal.cc", kDoskit},
+    {"terminal.h", kDoskit},
+    // areas/
+    {"description_file.cc", kMainModule},
+    {"description_file.h", kMainModule},
+    {"name_table.h", kMainModule},
+    {"scan_pass.cc", kMainModule},
+    {"scan_pass.h", kMainModule},
+    {"update_pass.cc", kMainModule},
+    {"update_pass.h", kMainModule},
+    // areas/QUICKSTR/
+    {"sort_range.cc", kQuickstr},
+    {"sort_range.h", kQuickstr},
+    // areas/SEARCH/
+    {"search_sorted.cc", kSearch},
+    {"search_sorted.h", kSearch},
+    // base/
+    {"ascii.h", kMainModule},
+    {"failure.cc", kMainModule},
+    {"failure.h", kMainModule},
+    {"source_modules.cc", kMainModule},
+    {"version.h", kMainModule},
+    // listing/
+    {"listing.h", kMainModule},
+    {"listings.cc", kMainModule},
+    {"listings.h", kMainModule},
+    {"template_blocks.cc", kMainModule},
+    {"template_blocks.h", kMainModule},
+    {"text_listing.cc", kMainModule},
+    {"text_listing.h", kMainModule},
+    // run/
+    {"configuration.cc", kMainModule},
+    {"configuration.h", kMainModule},
+    {"failure_report.cc", kMainModule},
+    {"failure_report.h", kMainModule},
+    {"main.cc", kMainModule},
+    {"program_run.cc", kMainModule},
+    {"program_run.h", kMainModule},
+    // state/
+    {"run_state.h", kMainModule},
+    {"settings.h", kMainModule},
+    // textio/
+    {"console.cc", kMainModule},
+    {"console.h", kMainModule},
+    {"field_input.cc", kMainModule},
+    {"field_input.h", kMainModule},
+    {"file_channel.cc", kMainModule},
+    {"file_channel.h", kMainModule},
+    {"format_template.cc", kMainModule},
+    {"format_template.h", kMainModule},
+    {"os_file.cc", kMainModule},
+    {"os_file.h", kMainModule},
+    {"print.cc", kMainModule},
+    {"print.h", kMainModule},
+};
+
+}  // namespace
+
+std::span<const SourceModule> SourceModules() { return kSourceModules; }
+
+}  // namespace tolv
