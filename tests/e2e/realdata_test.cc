@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kMissing = "<missing> ";
+constexpr std::string_view kPlacedSize = "     123 ";
 
 // The lines of a FILES.BBS as the reading rules give them: nothing after the first
 // Ctrl-Z, NUL bytes dropped, lines ending at CR LF, or at LF in a file without any CR.
@@ -36,30 +40,14 @@ std::vector<std::string> LinesOf(std::string bytes) {
   return lines;
 }
 
-bool IsEntry(const std::string& line) {
-  return !line.empty() && std::string_view(" .\\/[]:|<>+=;,").find(line[0]) == std::string::npos;
-}
-
-std::string NameOf(const std::string& line) { return line.substr(0, line.find(' ')); }
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
-// Names that stand for one file by DOS rules and by Linux's: an 8.3 name.
-bool IsPlainDosName(const std::string& name) {
-  auto dot = name.find('.');
-  std::string base = name.substr(0, dot);
-  std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8 || extension.size() > 3) return false;
-  if (dot != std::string::npos && extension.empty()) return false;
-  for (unsigned char c : base + extension)
-    if (c <= ' ' ||
-        std::string_view("\"*+,./:;<=>?[\\]|").find(static_cast<char>(c)) != std::string_view::npos)
-      return false;
-  return true;
+// expected.txt: "<what> <count>" per line, counted from the FILES.BBS text itself.
+std::map<std::string, std::size_t> Expected(const fs::path& folder) {
+  std::map<std::string, std::size_t> counts;
+  std::istringstream text(ReadBytes(folder / "expected.txt"));
+  std::string what;
+  std::size_t count = 0;
+  while (text >> what >> count) counts[what] = count;
+  return counts;
 }
 
 std::vector<std::string> RealDataFolders() {
@@ -73,21 +61,16 @@ std::vector<std::string> RealDataFolders() {
 class RealData : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RealData, EveryEntryListedAndRewrittenLineForLine) {
-  const std::string original = ReadBytes(fs::path(TOLV_REALDATA_DIR) / GetParam() / "FILES.BBS");
+  const fs::path folder = fs::path(TOLV_REALDATA_DIR) / GetParam();
+  const std::string original = ReadBytes(folder / "FILES.BBS");
   const std::vector<std::string> lines = LinesOf(original);
+  std::map<std::string, std::size_t> expected = Expected(folder);
+  ASSERT_EQ(expected["lines"], lines.size());
 
   TempDir work;
   WriteBytes(work.path() / "AREA" / "FILES.BBS", original);
-  // Files of 123 bytes for every other plain 8.3 name, so both found and missing
-  // entries occur. FILES.BBS is there already, with its own size.
-  std::set<std::string> present{"FILES.BBS"};
-  bool give = true;
-  for (const std::string& line : lines) {
-    if (!IsEntry(line) || !IsPlainDosName(NameOf(line))) continue;
-    if (give && present.insert(Upper(NameOf(line))).second)
-      WriteBytes(work.path() / "AREA" / NameOf(line), std::string(123, 'x'));
-    give = !give;
-  }
+  for (const std::string& name : LinesOf(ReadBytes(folder / "present.txt")))
+    WriteBytes(work.path() / "AREA" / name, std::string(123, 'x'));
   WriteBytes(work.path() / "TOLV.CFG", "AVAIL,ALL.TXT\r\nNODATE\r\nMISSING,\"" +
                                            std::string(kMissing) +
                                            "\"\r\nAREA,Real,AREA\\,/M/W\r\n");
@@ -97,28 +80,31 @@ TEST_P(RealData, EveryEntryListedAndRewrittenLineForLine) {
   TolvResult result = RunTolv(run);
   ASSERT_EQ(0, result.status) << result.console;
 
-  // The listing: three opening lines, then one line per FILES.BBS line.
+  // The listing: three opening lines, then one line per FILES.BBS line: the line
+  // itself for text, the name field and a size or the MISSING text for an entry.
   std::vector<std::string> listing = LinesOf(ReadBytes(work.path() / "ALL.TXT"));
   ASSERT_EQ(lines.size() + 3, listing.size());
+  char ownSize[16];
+  std::snprintf(ownSize, sizeof ownSize, "%8zu ", original.size());
+  std::size_t found = 0;
+  std::size_t missing = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     const std::string& listed = listing[i + 3];
-    if (!IsEntry(line)) {
+    const std::string after = listed.size() > 13 ? listed.substr(13) : std::string();
+    const bool isMissing = after.starts_with(kMissing);
+    const bool isFound = after.starts_with(kPlacedSize) || after.starts_with(ownSize);
+    if (!isMissing && !isFound) {
       EXPECT_EQ(line, listed) << "line " << i + 1;
       continue;
     }
-    std::string field = NameOf(line).substr(0, 12);
+    (isFound ? found : missing) += 1;
+    std::string field = line.substr(0, line.find(' ')).substr(0, 12);
     field.resize(12, ' ');
-    ASSERT_EQ(field + " ", listed.substr(0, 13)) << "line " << i + 1;
-    const bool missing = listed.compare(13, kMissing.size(), kMissing) == 0;
-    const std::string name = NameOf(line);
-    if (IsPlainDosName(name)) {
-      EXPECT_EQ(present.count(Upper(name)) == 0, missing) << "line " << i + 1 << ": " << line;
-    }
-    if (!missing && Upper(name) != "FILES.BBS") {
-      EXPECT_EQ("     123 ", listed.substr(13, 9)) << "line " << i + 1;
-    }
+    EXPECT_EQ(field + " ", listed.substr(0, 13)) << "line " << i + 1;
   }
+  EXPECT_EQ(expected["entries"], found + missing);
+  EXPECT_EQ(expected["found"], found);
 
   // The rewrite: the same lines in the same order, each with CR LF.
   std::string rewritten;
@@ -127,8 +113,8 @@ TEST_P(RealData, EveryEntryListedAndRewrittenLineForLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RealData, ::testing::ValuesIn(RealDataFolders()),
-                         [](const auto& info) {
-                           std::string name = info.param;
+                         [](const auto& test) {
+                           std::string name = test.param;
                            for (char& c : name)
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return name;
