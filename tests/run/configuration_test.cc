@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "DOSKIT/directory_cache.h"
-#include "run/console.h"
 #include "support/capture.h"
 #include "support/temp_dir.h"
+#include "textio/console.h"
 
 namespace tolv {
 namespace {

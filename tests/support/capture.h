@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "textio/failure.h"
+#include "base/failure.h"
 #include "textio/print.h"
 
 namespace tolv::testing {
