@@ -2,9 +2,10 @@
 #
 # The package holds what the install rules put down, under /usr instead of the
 # /usr/local of `cmake --install`: the program, its manual page (gzipped here, by
-# compress_manual.cmake) and the scheduling examples. The tests, the benchmarks and
-# the demo have no install rules, so they never reach it. Its version is the project
-# version; the dependencies are what dpkg-shlibdeps finds the program linked against.
+# compress_manual.cmake), the scheduling examples and the licence as the copyright
+# file. The tests, the benchmarks and the demo have no install rules, so they never
+# reach it. Its version is the project version; the dependencies are what
+# dpkg-shlibdeps finds the program linked against.
 
 set(TOLV_PACKAGE_MAINTAINER
     "TOLV maintainers <maintainers@users.noreply.c-seed-5d14acc5.example>"
