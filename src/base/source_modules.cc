@@ -56,6 +56,8 @@ constexpr SourceModule kSourceModules[] = {
     {"template_blocks.h", kMainModule},
     {"text_listing.cc", kMainModule},
     {"text_listing.h", kMainModule},
+    {"utf8_conversion.cc", kMainModule},
+    {"utf8_conversion.h", kMainModule},
     // run/
     {"configuration.cc", kMainModule},
     {"configuration.h", kMainModule},
