@@ -47,6 +47,8 @@ constexpr SourceModule kSourceModules[] = {
     {"source_modules.cc", kMainModule},
     {"version.h", kMainModule},
     // listing/
+    {"ansi_attributes.cc", kMainModule},
+    {"ansi_attributes.h", kMainModule},
     {"code_pages.cc", kMainModule},
     {"code_pages.h", kMainModule},
     {"listing.h", kMainModule},
