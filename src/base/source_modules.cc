@@ -56,6 +56,8 @@ constexpr SourceModule kSourceModules[] = {
     {"listings.h", kMainModule},
     {"template_blocks.cc", kMainModule},
     {"template_blocks.h", kMainModule},
+    {"text_escapes.cc", kMainModule},
+    {"text_escapes.h", kMainModule},
     {"text_listing.cc", kMainModule},
     {"text_listing.h", kMainModule},
     {"utf8_conversion.cc", kMainModule},
