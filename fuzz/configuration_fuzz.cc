@@ -4,6 +4,7 @@
 // same bytes are then read by fields, by lines and by both mixed, read by read.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -109,6 +110,14 @@ void ModelKeywords(TextModel& file, ModelRun& run) {
       templateLine(settings.dirHeader);
     } else if (word == "DIRFOOTER") {
       templateLine(settings.dirFooter);
+    } else if (word == "BACKUP" || word == "LONGNAMES" || word == "SIZEUNITS") {
+      // Switches: no fields.
+    } else if (word == "DATEFORMAT" || word == "CODEPAGE" || word == "AVAILUTF8" ||
+               word == "AVAILHTML" || word == "AVAILJSON") {
+      field();
+    } else if (word == "NEWFILES" || word == "NEWFILESANSI") {
+      field();
+      field();
     } else {
       run.console += "UNKNOWN COMMAND: " + keyword + "\n";
       settings.unknownKeywordSeen = true;
@@ -167,8 +176,10 @@ void CheckConfiguration(const std::string& path, std::string_view bytes) {
   tolv::DirectoryCache directories;
   tolv::FileChannels files(directories);
   tolv::fuzz::MemoryChannel console(80, "\n");
+  std::FILE* errors = std::fopen("/dev/null", "w");
+  tolv::Diagnostics diagnostics(errors);
   try {
-    tolv::Settings settings = tolv::ReadConfiguration(files, console, path);
+    tolv::Settings settings = tolv::ReadConfiguration(files, console, diagnostics, path);
     Require(!model.failure, "a configuration read that should have failed");
     Require(files.openCount() == 0, "configuration file left open");
     Require(SameSettings(settings, model.settings), "settings by the keyword rules");
@@ -177,7 +188,18 @@ void CheckConfiguration(const std::string& path, std::string_view bytes) {
     Require(model.failure.has_value(), "a configuration read failed that should not");
     Require(failure.number() == *model.failure, "the failure of a configuration read");
   }
-  Require(console.bytes() == model.console, "console lines for the unknown keywords");
+  std::fclose(errors);
+  // The values of the keywords beyond the origin's are checked by the unit tests; here
+  // only what they read is modelled, so their INVALID lines are left out.
+  std::string told;
+  for (std::size_t start = 0; start < console.bytes().size();) {
+    std::size_t end = console.bytes().find('\n', start);
+    end = end == std::string::npos ? console.bytes().size() : end + 1;
+    std::string_view line = std::string_view(console.bytes()).substr(start, end - start);
+    if (!line.starts_with("INVALID ")) told += line;
+    start = end;
+  }
+  Require(told == model.console, "console lines for the unknown keywords");
 }
 
 // Reads the file to its end, each read a field or a line as `lineRead` picks, with the

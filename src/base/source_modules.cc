@@ -76,6 +76,8 @@ constexpr SourceModule kSourceModules[] = {
     // textio/
     {"console.cc", kMainModule},
     {"console.h", kMainModule},
+    {"diagnostics.cc", kMainModule},
+    {"diagnostics.h", kMainModule},
     {"field_input.cc", kMainModule},
     {"field_input.h", kMainModule},
     {"file_channel.cc", kMainModule},

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "state/settings.h"
+#include "textio/diagnostics.h"
 #include "textio/file_channel.h"
 #include "textio/print.h"
 
@@ -18,9 +19,14 @@ std::string ConfigurationName(std::string_view commandTail);
 
 /// Reads the configuration file into the settings. Every unknown keyword gets its
 /// "UNKNOWN COMMAND: " line on the console and sets `unknownKeywordSeen`; reading goes
-/// on with the field after it. The colours are left as read. A file that cannot be
-/// opened or that ends inside a keyword's fields ends the run.
-Settings ReadConfiguration(FileChannels& files, PrintChannel& console, std::string_view name);
+/// on with the field after it. A keyword whose value cannot be used (an empty
+/// DATEFORMAT, an unknown CODEPAGE, ...) gets an "INVALID <keyword>: " line and sets
+/// `invalidSettingSeen`. Each is also told on the diagnostics with the file name and
+/// line, as `TOLV.CFG:7: unknown keyword "HEADR" (did you mean HEADER?)`. The colours
+/// are left as read. A file that cannot be opened or that ends inside a keyword's
+/// fields ends the run.
+Settings ReadConfiguration(FileChannels& files, PrintChannel& console, Diagnostics& diagnostics,
+                           std::string_view name);
 
 /// ESC "[0;" code "m".
 std::string MakeColorSequence(std::string_view code);

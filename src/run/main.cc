@@ -36,5 +36,6 @@ int main(int argc, char** argv) {
   }
   tolv::IgnoreSignalsOfWrites();
   tolv::Console console(tolv::StandardOutputIsTerminal(), stdout);
-  return tolv::RunProgram(tail, console, tolv::ConsoleIsInteractive());
+  tolv::Diagnostics diagnostics(stderr);
+  return tolv::RunProgram(tail, console, diagnostics, tolv::ConsoleIsInteractive());
 }

@@ -52,9 +52,9 @@ int Run(RunState& run, Listings& listings, std::string_view commandTail, float s
   std::string configName = ConfigurationName(commandTail);
   PrintText(console, "Reading ");
   PrintText(console, configName, Ending::kEndLine);
-  run.settings = ReadConfiguration(run.files, console, configName);
+  run.settings = ReadConfiguration(run.files, console, run.diagnostics, configName);
   Settings& settings = run.settings;
-  if (settings.unknownKeywordSeen) {
+  if (settings.unknownKeywordSeen || settings.invalidSettingSeen) {
     console.Bell();
     return kExitUnknownKeywords;
   }
@@ -119,12 +119,13 @@ void ProcessArea(RunState& run, Listings& listings) {
   run.totals.runBytes += run.totals.areaBytes;
 }
 
-int RunProgram(std::string_view commandTail, Console& console, bool interactive) {
+int RunProgram(std::string_view commandTail, Console& console, Diagnostics& diagnostics,
+               bool interactive) {
   const float startTime = SecondsSinceMidnight(ReadClock());
   DirectoryCache directories;
   FileChannels files(directories);
   DirectorySearch search(directories);
-  RunState run(console, files, search);
+  RunState run(console, diagnostics, files, search);
   Listings listings;
   int status = kExitFailure;
   try {

@@ -7,6 +7,7 @@
 #include "listing/listings.h"
 #include "state/run_state.h"
 #include "textio/console.h"
+#include "textio/diagnostics.h"
 
 namespace tolv {
 
@@ -17,8 +18,9 @@ inline constexpr int kExitUnknownKeywords = 2;
 
 /// Runs TOLV on the configuration the command tail names and returns the exit status.
 /// A failure anywhere ends the run here, with its report on the console and every
-/// open file closed.
-int RunProgram(std::string_view commandTail, Console& console, bool interactive);
+/// open file closed. What the sysop must fix is told on the diagnostics too.
+int RunProgram(std::string_view commandTail, Console& console, Diagnostics& diagnostics,
+               bool interactive);
 
 /// The current area's console row, DIRHEADER, update pass, scan pass and DIRFOOTER;
 /// its counts are then added to the run's.

@@ -7,6 +7,7 @@
 #include "DOSKIT/directory_search.h"
 #include "state/settings.h"
 #include "textio/console.h"
+#include "textio/diagnostics.h"
 #include "textio/file_channel.h"
 
 namespace tolv {
@@ -20,8 +21,9 @@ struct RunTotals {
 };
 
 struct RunState {
-  RunState(Console& theConsole, FileChannels& theFiles, DirectorySearch& theSearch)
-      : console(theConsole), files(theFiles), search(theSearch) {}
+  RunState(Console& theConsole, Diagnostics& theDiagnostics, FileChannels& theFiles,
+           DirectorySearch& theSearch)
+      : console(theConsole), diagnostics(theDiagnostics), files(theFiles), search(theSearch) {}
 
   Settings settings;  // as read; the colours made into sequences after reading
   RunTotals totals;
@@ -30,6 +32,7 @@ struct RunState {
   int currentArea = 0;
   int progressColumn = 1;
   Console& console;
+  Diagnostics& diagnostics;  // standard error
   FileChannels& files;
   DirectorySearch& search;
 };

@@ -39,6 +39,13 @@ struct TemplateBlock {
   std::vector<TemplateLine> lines;
 };
 
+/// A listing of the new files only (NEWFILES, NEWFILESANSI).
+struct NewFilesListing {
+  bool wanted = false;
+  int days = 0;  // files dated within the last `days` days of the run's clock
+  std::string name;
+};
+
 struct Settings {
   std::vector<Area> areas;  // area n is areas[n - 1]
   std::string extDescMarker;
@@ -58,6 +65,22 @@ struct Settings {
   TemplateBlock dirHeader;
   TemplateBlock dirFooter;
   bool unknownKeywordSeen = false;
+
+  // Beyond the origin: each asked for by a keyword of its own.
+  bool backup = false;      // BACKUP: FILES.BAK keeps FILES.BBS as it was
+  bool longNames = false;   // LONGNAMES: real names end to end
+  bool sizeUnits = false;   // SIZEUNITS: K, M, G, T where a size does not fit
+  std::string dateFormat;   // DATEFORMAT: a strftime format; empty for day-month-year
+  int codePage = 437;       // CODEPAGE: of the board's text, for the outputs that convert
+  bool utf8Wanted = false;  // AVAILUTF8
+  std::string utf8Name;
+  bool htmlWanted = false;  // AVAILHTML
+  std::string htmlName;
+  bool jsonWanted = false;  // AVAILJSON
+  std::string jsonName;
+  NewFilesListing newFiles;         // NEWFILES
+  NewFilesListing newFilesAnsi;     // NEWFILESANSI
+  bool invalidSettingSeen = false;  // a keyword had a value it cannot use
 
   int areaCount() const { return static_cast<int>(areas.size()); }
 };

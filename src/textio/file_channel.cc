@@ -28,6 +28,7 @@ FileChannel::FileChannel(int number, OpenMode mode, std::string fullPath, std::s
 std::optional<unsigned char> FileChannel::TakeByte(CallSite site) {
   if (!moreData_) return std::nullopt;
   if (position_ == filled_) {
+    blockOffset_ += static_cast<std::int64_t>(filled_);
     filled_ = file_.Read(buffer_.get(), kBlockSize, site);
     position_ = 0;
     if (filled_ == 0) {
@@ -42,6 +43,30 @@ std::optional<unsigned char> FileChannel::TakeByte(CallSite site) {
     return std::nullopt;
   }
   return byte;
+}
+
+int FileChannel::LineAt(std::int64_t offset, CallSite site) {
+  int line = 1;
+  char pairOf = 0;  // the byte that would finish the line end just met
+  char block[4096];
+  for (std::int64_t at = 0; at < offset;) {
+    std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(sizeof block, offset - at));
+    std::size_t got = file_.ReadAt(block, want, at, site);
+    if (got == 0) break;
+    for (std::size_t i = 0; i < got; ++i) {
+      char c = block[i];
+      if (c != '\r' && c != '\n') {
+        pairOf = 0;
+      } else if (c == pairOf) {
+        pairOf = 0;
+      } else {
+        ++line;
+        pairOf = c == '\r' ? '\n' : '\r';
+      }
+    }
+    at += static_cast<std::int64_t>(got);
+  }
+  return line;
 }
 
 void FileChannel::PushBack() {

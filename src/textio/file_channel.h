@@ -51,6 +51,11 @@ class FileChannel final : public PrintChannel {
                      : std::string_view();
   }
   void Skip(std::size_t count) { position_ += count; }
+  /// Input: how many bytes of the file have been taken so far.
+  std::int64_t Offset() const { return blockOffset_ + static_cast<std::int64_t>(position_); }
+  /// Input: the number, from 1, of the line that holds the byte at this offset, each of
+  /// CR LF, LF CR, CR and LF ending one line, as an editor counts them.
+  int LineAt(std::int64_t offset, CallSite site = CallSite::Here());
   /// Input: the file holds no CR before its first Ctrl-Z, so each LF ends a line.
   bool unixText() const { return unixText_; }
 
@@ -81,6 +86,7 @@ class FileChannel final : public PrintChannel {
   std::string replaceTarget_;       // kReplace: the file the new text replaces
   bool newFile_ = false;            // the file did not exist before it was opened
   std::unique_ptr<char[]> buffer_;  // kBlockSize bytes, left uninitialised
+  std::int64_t blockOffset_ = 0;    // Input: where the block in the buffer begins
   std::size_t filled_ = 0;
   std::size_t position_ = 0;
   bool moreData_ = true;

@@ -152,6 +152,17 @@ void ExpectConsole(const fs::path& board, const std::string& name, const std::st
   }
 }
 
+// Standard error holds the board's "stderr" bytes, or nothing when it has none; its
+// report addresses are masked as in "stderr.pattern".
+void ExpectErrors(const fs::path& board, const std::string& errors) {
+  if (fs::exists(board / "stderr.pattern")) {
+    ExpectConsole(board, "stderr", errors);
+    return;
+  }
+  std::string expected = fs::exists(board / "stderr") ? ReadBytes(board / "stderr") : "";
+  EXPECT_EQ(expected, errors) << "stderr: " << Difference(expected, errors);
+}
+
 std::vector<std::string> Boards(bool withTerminal = false) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(TOLV_BOARDS_DIR))
@@ -208,6 +219,7 @@ TEST_P(Board, RunsAsWrittenDown) {
   if (auto status = Lines(board / "status"); !status.empty()) expectedStatus = std::stoi(status[0]);
   EXPECT_EQ(expectedStatus, result.status) << result.console;
   ExpectConsole(board, "stdout", result.console);
+  ExpectErrors(board, result.errors);
 
   std::set<std::string> expectedFiles = before;
   for (const std::string& name : FilesUnder(board / "after")) {

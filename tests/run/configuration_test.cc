@@ -22,6 +22,7 @@ using testing::WriteBytes;
 struct Reading {
   Settings settings;
   std::string console;
+  std::string errors;
   int failure = 0;
   std::size_t openAfter = 0;
 };
@@ -30,19 +31,23 @@ Reading Read(std::string_view bytes) {
   TempDir dir;
   WriteBytes(dir / "TOLV.CFG", bytes);
   testing::CapturedStream out;
+  testing::CapturedStream errors;
   Reading reading;
   {
+    CurrentDirectory inside(dir.path());
     Console console(false, out.file());
+    Diagnostics diagnostics(errors.file());
     DirectoryCache directories;
     FileChannels files(directories);
     try {
-      reading.settings = ReadConfiguration(files, console, dir / "TOLV.CFG");
+      reading.settings = ReadConfiguration(files, console, diagnostics, "TOLV.CFG");
     } catch (const Failure& failure) {
       reading.failure = static_cast<int>(failure.number());
     }
     reading.openAfter = files.openCount();
   }
   reading.console = out.Text();
+  reading.errors = errors.Text();
   return reading;
 }
 
@@ -206,6 +211,132 @@ TEST(Configuration, UnknownKeywordsAreReportedAndReadingGoesOn) {
   EXPECT_EQ(0u, r.openAfter);
 }
 
+TEST(Configuration, UnknownKeywordsToldWithTheirLineOnStandardError) {
+  Reading r = Read(Lines({
+      "Frobnicate",
+      "NODATE",
+      "REM a remark",
+      "",
+      "NODATES,HEADR",
+      "AVAIL,A.TXT,B.TXT",
+      "HEADER,1;37,\"two\r\nlines\",ARE",
+      "NEWFILE",
+  }));
+  ASSERT_EQ(0, r.failure);
+  EXPECT_EQ(
+      "tolv: TOLV.CFG:1: unknown keyword \"Frobnicate\"\n"
+      "tolv: TOLV.CFG:3: unknown keyword \"REM a remark\" (a remark is REM, a comma, then the "
+      "text)\n"
+      "tolv: TOLV.CFG:5: unknown keyword \"NODATES\" (did you mean NODATE?)\n"
+      "tolv: TOLV.CFG:5: unknown keyword \"HEADR\" (did you mean HEADER?)\n"
+      "tolv: TOLV.CFG:6: unknown keyword \"B.TXT\"\n"
+      "tolv: TOLV.CFG:8: unknown keyword \"ARE\" (did you mean AREA?)\n"
+      "tolv: TOLV.CFG:9: unknown keyword \"NEWFILE\" (did you mean NEWFILES?)\n",
+      r.errors);
+  EXPECT_TRUE(r.settings.unknownKeywordSeen);
+  EXPECT_FALSE(r.settings.invalidSettingSeen);
+}
+
+TEST(Configuration, LineNumbersCountEveryKindOfLineEnd) {
+  const struct {
+    const char* bytes;
+    const char* errors;
+  } cases[] = {
+      {"NODATE\nNOPE\n", "tolv: TOLV.CFG:2: unknown keyword \"NOPE\"\n"},
+      {"NODATE\r\n\r\n\r\nNOPE\r\n", "tolv: TOLV.CFG:4: unknown keyword \"NOPE\"\n"},
+      {"REM,x\r\n  NOPE  ,NODATE\r\n", "tolv: TOLV.CFG:2: unknown keyword \"NOPE\"\n"},
+      {"NOPE", "tolv: TOLV.CFG:1: unknown keyword \"NOPE\"\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.errors, Read(c.bytes).errors) << c.bytes;
+}
+
+TEST(Configuration, KeywordsBeyondTheOrigin) {
+  Reading r = Read(Lines({
+      "BACKUP",
+      "longnames",
+      "SizeUnits",
+      "DATEFORMAT,%Y-%m-%d",
+      "CODEPAGE,866",
+      "AVAILUTF8,ALL.UTF",
+      "AVAILHTML,\"C:\\WEB\\ALL FILES.HTML\"",
+      "AVAILJSON,ALL.JSON",
+      "NEWFILES,7,NEW.TXT",
+      "NEWFILESANSI, 30 ,NEW.ANS",
+  }));
+  ASSERT_EQ(0, r.failure);
+  EXPECT_EQ("", r.console);
+  EXPECT_EQ("", r.errors);
+  const Settings& s = r.settings;
+  EXPECT_TRUE(s.backup);
+  EXPECT_TRUE(s.longNames);
+  EXPECT_TRUE(s.sizeUnits);
+  EXPECT_EQ("%Y-%m-%d", s.dateFormat);
+  EXPECT_EQ(866, s.codePage);
+  EXPECT_TRUE(s.utf8Wanted);
+  EXPECT_EQ("ALL.UTF", s.utf8Name);
+  EXPECT_TRUE(s.htmlWanted);
+  EXPECT_EQ("C:\\WEB\\ALL FILES.HTML", s.htmlName);
+  EXPECT_TRUE(s.jsonWanted);
+  EXPECT_EQ("ALL.JSON", s.jsonName);
+  EXPECT_TRUE(s.newFiles.wanted);
+  EXPECT_EQ(7, s.newFiles.days);
+  EXPECT_EQ("NEW.TXT", s.newFiles.name);
+  EXPECT_TRUE(s.newFilesAnsi.wanted);
+  EXPECT_EQ(30, s.newFilesAnsi.days);
+  EXPECT_EQ("NEW.ANS", s.newFilesAnsi.name);
+  EXPECT_FALSE(s.unknownKeywordSeen);
+  EXPECT_FALSE(s.invalidSettingSeen);
+
+  Settings none = Read("NODATE\r\n").settings;
+  EXPECT_FALSE(none.backup || none.longNames || none.sizeUnits || none.utf8Wanted ||
+               none.htmlWanted || none.jsonWanted || none.newFiles.wanted ||
+               none.newFilesAnsi.wanted);
+  EXPECT_EQ("", none.dateFormat);
+  EXPECT_EQ(437, none.codePage);
+}
+
+TEST(Configuration, ValuesThatCannotBeUsed) {
+  const std::string sixtyFour(32, 'x');  // "%Y" gives four bytes, "x" one
+  const struct {
+    std::string line;
+    bool invalid;
+    std::string console;
+    std::string errors;
+  } cases[] = {
+      {"DATEFORMAT,\"\"", true, "INVALID DATEFORMAT: \n",
+       "tolv: TOLV.CFG:1: DATEFORMAT \"\": an empty format gives no date\n"},
+      {"DATEFORMAT,%A %A %A %A %A %A %A %A", true, "INVALID DATEFORMAT: %A %A %A %A %A %A %A %A\n",
+       "tolv: TOLV.CFG:1: DATEFORMAT \"%A %A %A %A %A %A %A %A\": its dates are longer than 64 "
+       "bytes\n"},
+      {"DATEFORMAT,%Y%Y%Y%Y%Y%Y%Y%Y" + sixtyFour, false, "", ""},
+      {"DATEFORMAT,%Y%Y%Y%Y%Y%Y%Y%Y" + sixtyFour + "x", true,
+       "INVALID DATEFORMAT: %Y%Y%Y%Y%Y%Y%Y%Y" + sixtyFour + "x\n",
+       "tolv: TOLV.CFG:1: DATEFORMAT \"%Y%Y%Y%Y%Y%Y%Y%Y" + sixtyFour +
+           "x\": its dates are longer than 64 bytes\n"},
+      {"CODEPAGE,999", true, "INVALID CODEPAGE: 999\n",
+       "tolv: TOLV.CFG:1: CODEPAGE \"999\": not a code page TOLV knows (437, 737, 775, 850, 852, "
+       "857, 860, 863, 865, 866, 1252)\n"},
+      {"CODEPAGE,cp437", true, "INVALID CODEPAGE: cp437\n",
+       "tolv: TOLV.CFG:1: CODEPAGE \"cp437\": not a code page TOLV knows (437, 737, 775, 850, "
+       "852, 857, 860, 863, 865, 866, 1252)\n"},
+      {"NEWFILES,0,NEW.TXT", true, "INVALID NEWFILES: 0\n",
+       "tolv: TOLV.CFG:1: NEWFILES \"0\": the days are a whole number from 1 to 36500\n"},
+      {"NEWFILESANSI,a week,NEW.ANS", true, "INVALID NEWFILESANSI: a week\n",
+       "tolv: TOLV.CFG:1: NEWFILESANSI \"a week\": the days are a whole number from 1 to "
+       "36500\n"},
+      {"NEWFILES,36500,NEW.TXT", false, "", ""},
+  };
+  for (const auto& c : cases) {
+    Reading r = Read(c.line + "\r\nNODATE\r\n");
+    ASSERT_EQ(0, r.failure) << c.line;
+    EXPECT_EQ(c.invalid, r.settings.invalidSettingSeen) << c.line;
+    EXPECT_FALSE(r.settings.unknownKeywordSeen) << c.line;
+    EXPECT_TRUE(r.settings.noDate) << "reading goes on after " << c.line;
+    EXPECT_EQ(c.console, r.console) << c.line;
+    EXPECT_EQ(c.errors, r.errors) << c.line;
+  }
+}
+
 TEST(Configuration, FieldsComeFromWhereverTheyStand) {
   Reading r = Read(Lines({
       "REM",
@@ -291,6 +422,8 @@ TEST(Configuration, AFileThatCannotBeRead) {
   TempDir dir;
   testing::CapturedStream out;
   Console console(false, out.file());
+  testing::CapturedStream errors;
+  Diagnostics diagnostics(errors.file());
   DirectoryCache directories;
   FileChannels files(directories);
   const struct {
@@ -299,7 +432,7 @@ TEST(Configuration, AFileThatCannotBeRead) {
   } cases[] = {{dir / "NOSUCH.CFG", 53}, {dir / "A*B.CFG", 64}, {dir / "NODIR/TOLV.CFG", 76}};
   for (const auto& c : cases) {
     try {
-      ReadConfiguration(files, console, c.name);
+      ReadConfiguration(files, console, diagnostics, c.name);
       ADD_FAILURE() << c.name;
     } catch (const Failure& failure) {
       EXPECT_EQ(c.failure, static_cast<int>(failure.number())) << c.name;
@@ -330,9 +463,11 @@ TEST(Configuration, NameFromTheCommandTail) {
   CurrentDirectory inside(dir.path());
   testing::CapturedStream out;
   Console console(false, out.file());
+  testing::CapturedStream errors;
+  Diagnostics diagnostics(errors.file());
   DirectoryCache directories;
   FileChannels files(directories);
-  EXPECT_TRUE(ReadConfiguration(files, console, ConfigurationName("  my.cfg")).noDate);
+  EXPECT_TRUE(ReadConfiguration(files, console, diagnostics, ConfigurationName("  my.cfg")).noDate);
 }
 
 TEST(Configuration, ColorSequences) {

@@ -47,30 +47,48 @@ int StatusOf(int waited) {
   return -1;
 }
 
+// Reads both pipes to their ends, whichever has something to give.
+void ReadBoth(int output, std::string& console, int errors, std::string& told) {
+  pollfd ends[2] = {{output, POLLIN, 0}, {errors, POLLIN, 0}};
+  std::string* into[2] = {&console, &told};
+  int open = 2;
+  char block[4096];
+  while (open > 0) {
+    if (::poll(ends, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (ends[i].fd < 0 || ends[i].revents == 0) continue;
+      ssize_t got = ::read(ends[i].fd, block, sizeof block);
+      if (got > 0) {
+        into[i]->append(block, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        ::close(ends[i].fd);
+        ends[i].fd = -1;
+        --open;
+      }
+    }
+  }
+}
+
 TolvResult RunPiped(const TolvRun& run) {
   int output[2];
-  if (::pipe(output) != 0) throw std::runtime_error("pipe failed");
+  int errors[2];
+  if (::pipe(output) != 0 || ::pipe(errors) != 0) throw std::runtime_error("pipe failed");
   pid_t child = ::fork();
   if (child == 0) {
     int devnull = ::open("/dev/null", O_RDONLY);
     ::dup2(devnull, STDIN_FILENO);
     ::dup2(output[1], STDOUT_FILENO);
-    ::close(output[0]);
-    ::close(output[1]);
+    ::dup2(errors[1], STDERR_FILENO);
+    for (int fd : {output[0], output[1], errors[0], errors[1]}) ::close(fd);
     ExecTolv(run);
   }
   ::close(output[1]);
+  ::close(errors[1]);
   TolvResult result;
-  char block[4096];
-  for (;;) {
-    ssize_t got = ::read(output[0], block, sizeof block);
-    if (got > 0) {
-      result.console.append(block, static_cast<std::size_t>(got));
-    } else if (got == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  ::close(output[0]);
+  ReadBoth(output[0], result.console, errors[0], result.errors);
   int waited = 0;
   ::waitpid(child, &waited, 0);
   result.status = StatusOf(waited);
@@ -82,9 +100,18 @@ TolvResult RunOnTerminal(const TolvRun& run) {
   ::cfmakeraw(&raw);  // what tolv writes arrives unchanged: no CR added before LF
   winsize size{24, 80, 0, 0};
   int master = -1;
+  // Standard error goes apart even here, so the terminal shows the console alone.
+  int errors[2];
+  if (::pipe(errors) != 0) throw std::runtime_error("pipe failed");
   pid_t child = ::forkpty(&master, nullptr, &raw, &size);
   if (child < 0) throw std::runtime_error("forkpty failed");
-  if (child == 0) ExecTolv(run);
+  if (child == 0) {
+    ::dup2(errors[1], STDERR_FILENO);
+    ::close(errors[0]);
+    ::close(errors[1]);
+    ExecTolv(run);
+  }
+  ::close(errors[1]);
   TolvResult result;
   bool keyTyped = false;
   char block[4096];
@@ -113,6 +140,13 @@ TolvResult RunOnTerminal(const TolvRun& run) {
   int waited = 0;
   ::waitpid(child, &waited, 0);
   result.status = StatusOf(waited);
+  for (ssize_t got; (got = ::read(errors[0], block, sizeof block)) != 0;) {
+    if (got > 0)
+      result.errors.append(block, static_cast<std::size_t>(got));
+    else if (errno != EINTR)
+      break;
+  }
+  ::close(errors[0]);
   return result;
 }
 

@@ -19,6 +19,7 @@ struct TolvRun {
 
 struct TolvResult {
   std::string console;  // every byte written to standard output
+  std::string errors;   // every byte written to standard error
   int status = -1;      // exit status, or 128 + signal
 };
 
