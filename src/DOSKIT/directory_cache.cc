@@ -149,6 +149,7 @@ const FileStatus& DirectoryListing::Status(std::size_t index) {
                                    : ::stat(JoinPath(hostPath_, file.realName).c_str(), &info) == 0;
     if (known) {
       status.size = static_cast<std::int64_t>(info.st_size);
+      status.modified = static_cast<std::int64_t>(info.st_mtime);
       std::tm local{};
       if (::localtime_r(&info.st_mtime, &local) != nullptr) {
         status.year = local.tm_year + 1900;

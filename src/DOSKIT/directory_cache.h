@@ -19,6 +19,7 @@ namespace tolv {
 /// Size and last-write time of a file, in local time with the real year.
 struct FileStatus {
   std::int64_t size = 0;
+  std::int64_t modified = 0;  // the last-write time in seconds since 1970, UTC
   int year = 1980;
   int month = 0;
   int day = 0;
