@@ -88,6 +88,8 @@ constexpr SourceModule kSourceModules[] = {
     {"os_file.h", kMainModule},
     {"print.cc", kMainModule},
     {"print.h", kMainModule},
+    {"unified_diff.cc", kMainModule},
+    {"unified_diff.h", kMainModule},
 };
 
 }  // namespace
