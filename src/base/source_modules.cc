@@ -63,6 +63,8 @@ constexpr SourceModule kSourceModules[] = {
     {"utf8_conversion.cc", kMainModule},
     {"utf8_conversion.h", kMainModule},
     // run/
+    {"command_line.cc", kMainModule},
+    {"command_line.h", kMainModule},
     {"configuration.cc", kMainModule},
     {"configuration.h", kMainModule},
     {"failure_report.cc", kMainModule},
@@ -71,6 +73,7 @@ constexpr SourceModule kSourceModules[] = {
     {"program_run.cc", kMainModule},
     {"program_run.h", kMainModule},
     // state/
+    {"run_options.h", kMainModule},
     {"run_state.h", kMainModule},
     {"settings.h", kMainModule},
     // textio/

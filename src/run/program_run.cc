@@ -119,13 +119,22 @@ void ProcessArea(RunState& run, Listings& listings) {
   run.totals.runBytes += run.totals.areaBytes;
 }
 
-int RunProgram(std::string_view commandTail, Console& console, Diagnostics& diagnostics,
-               bool interactive) {
+int RunProgram(const RunOptions& options, std::string_view commandTail, Console& console,
+               Diagnostics& diagnostics, bool interactive) {
+  if (options.dryRun) {
+    // Until the dry run is built, a run that changes files must not look like one.
+    diagnostics.Tell("--dry-run is not available in this version; nothing was run");
+    return kExitUsage;
+  }
+  // A quiet run keeps its log until the end; one that goes wrong then shows all of it,
+  // so the sysop sees which area it stopped at.
+  if (options.quiet) console.Hold();
   const float startTime = SecondsSinceMidnight(ReadClock());
   DirectoryCache directories;
   FileChannels files(directories);
   DirectorySearch search(directories);
   RunState run(console, diagnostics, files, search);
+  run.options = options;
   Listings listings;
   int status = kExitFailure;
   try {
@@ -136,10 +145,12 @@ int RunProgram(std::string_view commandTail, Console& console, Diagnostics& diag
     }
   } catch (const Failure& failure) {
     listings.Clear();
+    console.Release();  // the report, and the key it may wait for, follow the log
     ReportFailure(failure, console, files, interactive);
     status = kExitFailure;
   }
   files.AbandonAll();
+  if (status != kExitNormal) console.Release();
   console.Flush();
   return status;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "listing/listings.h"
+#include "state/run_options.h"
 #include "state/run_state.h"
 #include "textio/console.h"
 #include "textio/diagnostics.h"
@@ -15,12 +16,16 @@ namespace tolv {
 inline constexpr int kExitNormal = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUnknownKeywords = 2;
+inline constexpr int kExitUsage = 2;  // a command line that cannot be run
 
 /// Runs TOLV on the configuration the command tail names and returns the exit status.
 /// A failure anywhere ends the run here, with its report on the console and every
 /// open file closed. What the sysop must fix is told on the diagnostics too.
-int RunProgram(std::string_view commandTail, Console& console, Diagnostics& diagnostics,
-               bool interactive);
+/// With `options.quiet` the console is held as a log and written out only when the
+/// run does not end normally. A dry run is refused for now: exit status kExitUsage,
+/// nothing read or written.
+int RunProgram(const RunOptions& options, std::string_view commandTail, Console& console,
+               Diagnostics& diagnostics, bool interactive);
 
 /// The current area's console row, DIRHEADER, update pass, scan pass and DIRFOOTER;
 /// its counts are then added to the run's.

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "DOSKIT/directory_search.h"
+#include "state/run_options.h"
 #include "state/settings.h"
 #include "textio/console.h"
 #include "textio/diagnostics.h"
@@ -25,7 +26,8 @@ struct RunState {
            DirectorySearch& theSearch)
       : console(theConsole), diagnostics(theDiagnostics), files(theFiles), search(theSearch) {}
 
-  Settings settings;  // as read; the colours made into sequences after reading
+  RunOptions options;  // from the command line
+  Settings settings;   // as read; the colours made into sequences after reading
   RunTotals totals;
   // The area the macros and the index see: 0 before the areas, then each area in
   // turn, and areaCount + 1 once the loop over them has ended.

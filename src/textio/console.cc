@@ -6,7 +6,12 @@ Console::Console(bool terminal, std::FILE* out) : terminal_(terminal), out_(out)
 
 Console::~Console() { Flush(); }
 
-void Console::Emit(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), out_); }
+void Console::Emit(std::string_view bytes) {
+  if (holding_)
+    held_.append(bytes);
+  else
+    std::fwrite(bytes.data(), 1, bytes.size(), out_);
+}
 
 void Console::Write(std::string_view bytes) {
   std::size_t start = 0;
@@ -45,6 +50,18 @@ void Console::MoveToColumn(int column) {
 }
 
 void Console::Flush() { std::fflush(out_); }
+
+void Console::Hold() {
+  terminal_ = false;
+  holding_ = true;
+}
+
+void Console::Release() {
+  holding_ = false;
+  Emit(held_);
+  held_.clear();
+  held_.shrink_to_fit();
+}
 
 void ShowProgress(Console& console, int column, std::string_view text) {
   if (!console.terminal()) return;

@@ -33,12 +33,20 @@ class Console final : public PrintChannel {
   void MoveToColumn(int column);
   void Flush() override;
 
+  /// From here on the console is a log (no clear screen, no progress texts) kept in
+  /// memory: nothing reaches the output unless Release() is called.
+  void Hold();
+  /// Writes what is held, then writes directly again; nothing to do when not held.
+  void Release();
+
  private:
   void Emit(std::string_view bytes) override;
   std::string_view LineEnd() const override { return "\n"; }
 
   bool terminal_;
   std::FILE* out_;
+  bool holding_ = false;
+  std::string held_;
 };
 
 /// Writes a progress text at the column (from 1) of the current row, on a terminal;

@@ -1,5 +1,5 @@
-// The command line: help and version instead of a run, and the arguments that name
-// the configuration file.
+// The command line: help and version instead of a run, the flags, and the arguments
+// that name the configuration file.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +10,10 @@
 
 namespace tolv::testing {
 namespace {
+
+constexpr const char* kUsage =
+    "Usage: tolv [--quiet | -q] [--dry-run | -n] [--] [configuration file]\n"
+    "       tolv --help | --version\n";
 
 TolvResult RunWith(const TempDir& work, std::vector<std::string> arguments) {
   TolvRun run;
@@ -25,7 +29,8 @@ TEST(Invocation, HelpAndVersionRunNothing) {
   for (const char* help : {"--help", "-h", "/?"}) {
     TolvResult result = RunWith(work, {help});
     EXPECT_EQ(0, result.status) << help;
-    EXPECT_EQ(0u, result.console.find("Usage: tolv [configuration file]\n")) << help;
+    EXPECT_EQ(0u, result.console.find(kUsage)) << help;
+    EXPECT_EQ("", result.errors) << help;
   }
   TolvResult version = RunWith(work, {"--version"});
   EXPECT_EQ(0, version.status);
@@ -33,18 +38,77 @@ TEST(Invocation, HelpAndVersionRunNothing) {
   EXPECT_FALSE(std::filesystem::exists(work / "ALL.TXT"));
 }
 
+TEST(Invocation, UnknownFlagsGiveTheUsage) {
+  TempDir work;
+  WriteBytes(work / "TOLV.CFG", "AVAIL,ALL.TXT\r\n");
+  const struct {
+    std::vector<std::string> arguments;
+    const char* told;
+  } cases[] = {
+      {{"-x"}, "tolv: unknown flag \"-x\"\n"},
+      {{"--frobnicate", "TOLV.CFG"}, "tolv: unknown flag \"--frobnicate\"\n"},
+      {{"-v"}, "tolv: unknown flag \"-v\"\n"},
+      {{"-V"}, "tolv: unknown flag \"-V\"\n"},
+      {{"-qx"}, "tolv: unknown flag \"-qx\"\n"},
+      {{"--help", "me"}, "tolv: unknown flag \"--help\"\n"},
+      {{"-q", "--version"}, "tolv: unknown flag \"--version\"\n"},
+  };
+  for (const auto& c : cases) {
+    TolvResult result = RunWith(work, c.arguments);
+    EXPECT_EQ(2, result.status) << c.told;
+    EXPECT_EQ("", result.console) << c.told;
+    EXPECT_EQ(std::string(c.told) + kUsage, result.errors);
+  }
+  EXPECT_FALSE(std::filesystem::exists(work / "ALL.TXT"));
+}
+
 TEST(Invocation, ArgumentsJoinIntoOneName) {
   TempDir work;
   WriteBytes(work / "My Board.cfg", "AVAIL,ALL.TXT\r\n");
-  // Two arguments are one name with a blank inside; help among others is a name too.
+  // Two arguments are one name with a blank inside.
   TolvResult result = RunWith(work, {"my", "board.cfg"});
   EXPECT_EQ(0, result.status) << result.console;
   EXPECT_NE(std::string::npos, result.console.find("Reading MY BOARD.CFG\n"));
   EXPECT_TRUE(std::filesystem::exists(work / "ALL.TXT"));
+}
 
-  TolvResult notHelp = RunWith(work, {"--help", "me"});
-  EXPECT_EQ(1, notHelp.status);
-  EXPECT_NE(std::string::npos, notHelp.console.find("Reading --HELP ME\n"));
+TEST(Invocation, FlagsBeforeTheName) {
+  TempDir work;
+  // "--" lets a name begin with "-"; the name is upper-cased as every name is, and
+  // found whatever its letter case.
+  WriteBytes(work / "-q", "AVAIL,DASH.TXT\r\n");
+  TolvResult dash = RunWith(work, {"--", "-q"});
+  EXPECT_EQ(0, dash.status) << dash.console;
+  EXPECT_NE(std::string::npos, dash.console.find("Reading -Q\n")) << dash.console;
+  EXPECT_TRUE(std::filesystem::exists(work / "DASH.TXT"));
+
+  WriteBytes(work / "MY.CFG", "AVAIL,MINE.TXT\r\n");
+  TolvResult quiet = RunWith(work, {"-q", "MY.CFG"});
+  EXPECT_EQ(0, quiet.status);
+  EXPECT_EQ("", quiet.console);
+  EXPECT_EQ("", quiet.errors);
+  EXPECT_TRUE(std::filesystem::exists(work / "MINE.TXT"));
+
+  // Once the name has begun, a word with "-" is part of it.
+  TolvResult late = RunWith(work, {"MY.CFG", "-q"});
+  EXPECT_EQ(1, late.status);
+  EXPECT_NE(std::string::npos, late.console.find("Reading MY.CFG -Q\n")) << late.console;
+}
+
+TEST(Invocation, DryRunIsRefusedUntilItIsBuilt) {
+  TempDir work;
+  WriteBytes(work / "TOLV.CFG", "AVAIL,ALL.TXT\r\nAREA,Uploads,UP\\,/U/W\r\n");
+  WriteBytes(work / "UP/FILES.BBS", "");
+  WriteBytes(work / "UP/NEW.ZIP", "new");
+  for (std::vector<std::string> arguments :
+       {std::vector<std::string>{"--dry-run"}, {"-n", "TOLV.CFG"}, {"-qn"}}) {
+    TolvResult result = RunWith(work, arguments);
+    EXPECT_EQ(2, result.status) << arguments.front();
+    EXPECT_EQ("", result.console) << arguments.front();
+    EXPECT_EQ("tolv: --dry-run is not available in this version; nothing was run\n", result.errors);
+  }
+  EXPECT_FALSE(std::filesystem::exists(work / "ALL.TXT"));
+  EXPECT_EQ("", ReadBytes(work / "UP/FILES.BBS"));
 }
 
 }  // namespace

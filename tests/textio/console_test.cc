@@ -121,5 +121,30 @@ TEST(Console, ScreenControlOnlyOnATerminal) {
   }
 }
 
+TEST(Console, HeldLogReachesTheOutputOnlyWhenReleased) {
+  testing::CapturedStream out;
+  {
+    Console console(true, out.file());
+    console.Hold();
+    // Held, even a terminal writes a log.
+    console.ClearScreen();
+    PrintText(console, "Uploads... ");
+    ShowProgress(console, 12, "Reading...     ");
+    console.Flush();
+    EXPECT_EQ("", out.Text());
+    console.Release();
+    PrintText(console, "after", Ending::kEndLine);
+    console.Flush();
+    EXPECT_EQ("Uploads... after\n", out.Text());
+  }
+  testing::CapturedStream dropped;
+  {
+    Console console(false, dropped.file());
+    console.Hold();
+    PrintText(console, "a good run", Ending::kEndLine);
+  }
+  EXPECT_EQ("", dropped.Text());
+}
+
 }  // namespace
 }  // namespace tolv
