@@ -37,6 +37,11 @@ int DirectorySearch::FindFirst(std::string_view pathPrefix, std::string_view nam
     // exactly this real name comes first, so a long name finds its own file even when
     // cut to 8.3 it also names another one.
     record_.candidates = record_.listing->FindRealName(pattern);
+    // Of names that differ only in letter case, the one written byte for byte is the
+    // file meant: "readme.txt" must not show "README.txt" beside it.
+    const auto& files = record_.listing->files();
+    std::stable_partition(record_.candidates.begin(), record_.candidates.end(),
+                          [&](std::size_t index) { return files[index].realName == pattern; });
     if (record_.pattern.usable) {
       if (auto byName = record_.listing->FindImage(record_.pattern.image);
           byName && std::find(record_.candidates.begin(), record_.candidates.end(), *byName) ==

@@ -57,7 +57,8 @@ class DirectorySearch {
   /// with "*.*" the current directory for UP*.*, and an empty prefix the current
   /// directory. Only ordinary files are ever found, whatever `attribute` holds; files
   /// come in ascending byte order of their DOS names. A pattern without wildcards also
-  /// matches the files of that real name, letter case ignored, and those come first. A
+  /// matches the files of that real name, letter case ignored, and those come first,
+  /// the one whose real name is the name byte for byte before the others. A
   /// name holding "\", "/" or ":" never matches: a name read from a file must not
   /// reach outside its directory.
   int FindFirst(std::string_view pathPrefix, std::string_view name, int attribute = 0);

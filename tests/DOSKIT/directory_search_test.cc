@@ -207,6 +207,26 @@ TEST_F(DirectorySearchTest, LongRealNameFindsItsFile) {
   EXPECT_EQ((std::set<std::string>{"ReadMe.markdown", "README.MARKDOWN"}), realNames);
 }
 
+TEST_F(DirectorySearchTest, NameWrittenByteForByteFindsItsOwnFileFirst) {
+  // Both upper-case to README.TXT; the upper-case one keeps it and comes first by DOS
+  // name, the other gets an alias.
+  WriteBytes(folder_ / "README.txt", "upper");
+  WriteBytes(folder_ / "readme.txt", "lower one");
+  const struct {
+    const char* name;
+    const char* first;
+  } cases[] = {
+      {"readme.txt", "readme.txt"},
+      {"README.txt", "README.txt"},
+      {"Readme.Txt", "README.txt"},
+      {"README.TXT", "README.txt"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(kFound, search_.FindFirst(Directory(), c.name)) << c.name;
+    EXPECT_EQ(c.first, search_.EntryRealName()) << c.name;
+  }
+}
+
 TEST_F(DirectorySearchTest, NameWithPathNeverLeavesTheDirectory) {
   fs::create_directories(folder_.path() / "AREA" / "SUB");
   WriteBytes(folder_ / "x", "outside");
