@@ -1,6 +1,8 @@
 #include "listing/text_listing.h"
 
 #include "base/version.h"
+#include "listing/date_column.h"
+#include "listing/size_units.h"
 
 namespace tolv {
 namespace {
@@ -8,6 +10,7 @@ namespace {
 const FormatTemplate kNameField("\\          \\ ");
 const FormatTemplate kSizeField("######## ");
 const FormatTemplate kDateField("##_-\\ \\_-## ");
+constexpr std::size_t kNameWidth = 12;
 
 // The plain listing has colours of its own too: none.
 const ColorSet kNoColors;
@@ -24,7 +27,24 @@ TextListing::TextListing(PrintChannel& out, const Settings& settings, const Colo
     : out_(out),
       settings_(settings),
       colors_(colors != nullptr ? *colors : kNoColors),
-      colored_(colors != nullptr) {}
+      colored_(colors != nullptr),
+      missingText_(settings.missingText) {
+  if (!settings.dateFormat.empty()) {
+    dateColumn_.emplace(settings.dateFormat);
+    // The missing entries' descriptions move with the found ones.
+    if (!settings.noDate) missingText_ = AlignedMissingText(missingText_, dateColumn_->width());
+  }
+}
+
+void TextListing::NameField(std::string_view name) {
+  if (settings_.longNames && name.size() > kNameWidth) {
+    // The rest of the entry follows on the next line, at its usual columns.
+    PrintText(out_, name, Ending::kEndLine);
+    TabTo(out_, static_cast<int>(kNameWidth) + 2);
+    return;
+  }
+  TemplatePrint(out_, kNameField).Text(name);
+}
 
 void TextListing::Color(std::string_view sequence) {
   if (colored_) out_.Write(sequence);
@@ -56,17 +76,23 @@ void TextListing::IndexEnd() { out_.EndLine(); }
 void TextListing::Entry(std::string_view name, std::string_view description,
                         const FoundFile& file) {
   Color(colors_.name);
-  TemplatePrint(out_, kNameField).Text(name);
+  NameField(name);
   if (!settings_.noSize) {
     Color(colors_.size);
-    TemplatePrint(out_, kSizeField).Integer(file.status.size);
+    if (settings_.sizeUnits)
+      PrintText(out_, SizeColumnText(file.status.size));
+    else
+      TemplatePrint(out_, kSizeField).Integer(file.status.size);
   }
   if (!settings_.noDate) {
     Color(colors_.date);
-    TemplatePrint(out_, kDateField)
-        .Integer(file.status.day)
-        .Text(MonthText(file.status.month))
-        .Integer(file.status.year % 100);
+    if (dateColumn_)
+      PrintText(out_, dateColumn_->Text(file.status.modified));
+    else
+      TemplatePrint(out_, kDateField)
+          .Integer(file.status.day)
+          .Text(MonthText(file.status.month))
+          .Integer(file.status.year % 100);
   }
   Color(colors_.description);
   PrintText(out_, description, Ending::kEndLine);
@@ -74,9 +100,9 @@ void TextListing::Entry(std::string_view name, std::string_view description,
 
 void TextListing::Missing(std::string_view name, std::string_view description) {
   Color(colors_.missing);
-  TemplatePrint(out_, kNameField).Text(name);
+  NameField(name);
   Color(colors_.missing);
-  PrintText(out_, settings_.missingText);
+  PrintText(out_, missingText_);
   Color(colors_.description);
   PrintText(out_, description, Ending::kEndLine);
 }

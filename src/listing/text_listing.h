@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "listing/date_column.h"
 #include "listing/listing.h"
 #include "state/settings.h"
 #include "textio/print.h"
@@ -29,8 +32,14 @@ class TextListing : public Listing {
   void IndexEnd() override;
   /// Name in 12 columns and a blank, size in 8 and a blank, date as day-month-year and
   /// a blank, then the description; size and date left out under NOSIZE / NODATE.
+  /// SIZEUNITS gives a size too large for its 8 columns a unit; DATEFORMAT writes the
+  /// date in its format, in a column as wide as its widest date. Under LONGNAMES a name
+  /// longer than 12 is written whole on a line of its own, and the rest of the entry
+  /// follows on the next line at its usual columns.
   void Entry(std::string_view name, std::string_view description, const FoundFile& file) override;
-  /// Name in 12 columns and a blank, the MISSING text, the description.
+  /// Name in 12 columns and a blank (or, as for an entry, on a line of its own), the
+  /// MISSING text, the description. Under DATEFORMAT the MISSING text is aligned to the
+  /// width of the date column (AlignedMissingText).
   void Missing(std::string_view name, std::string_view description) override;
   /// The record as it was read.
   void Text(std::string_view record) override;
@@ -42,6 +51,9 @@ class TextListing : public Listing {
   /// plain listing.
   virtual void Color(std::string_view sequence);
 
+  /// The name field of an entry or a missing entry.
+  void NameField(std::string_view name);
+
   PrintChannel& out() { return out_; }
   const Settings& settings() const { return settings_; }
   bool colored() const { return colored_; }
@@ -51,6 +63,8 @@ class TextListing : public Listing {
   const Settings& settings_;
   const ColorSet& colors_;
   bool colored_;
+  std::optional<DateColumn> dateColumn_;  // under DATEFORMAT
+  std::string missingText_;
 };
 
 /// "???", "Jan" to "Dec" for months 0 to 12, and an empty text beyond.

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <ctime>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "DOSKIT/local_time.h"
 #include "base/ascii.h"
 #include "listing/code_pages.h"
 #include "textio/field_input.h"
@@ -60,23 +60,6 @@ std::string_view NearestKeyword(std::string_view word) {
     }
   }
   return best;
-}
-
-// What a DATEFORMAT gives on the date that makes most formats longest: a Wednesday in
-// September, late in the day.
-std::string DateFormatSample(const std::string& format) {
-  std::tm sample{};
-  sample.tm_year = 2026 - 1900;
-  sample.tm_mon = 8;
-  sample.tm_mday = 30;
-  sample.tm_hour = 23;
-  sample.tm_min = 59;
-  sample.tm_sec = 59;
-  sample.tm_wday = 3;
-  sample.tm_yday = 272;
-  char text[1024];
-  std::size_t length = std::strftime(text, sizeof text, format.c_str(), &sample);
-  return std::string(text, length);
 }
 
 std::string KnownCodePageList() {
@@ -204,7 +187,7 @@ class ConfigurationReader {
       std::string format = ReadField(file_);
       if (format.empty())
         Invalid(keyword, format, "an empty format gives no date");
-      else if (DateFormatSample(format).size() > kLongestDate)
+      else if (WidestLocalTime(format) > kLongestDate)
         Invalid(keyword, format, "its dates are longer than 64 bytes");
       else
         settings.dateFormat = std::move(format);

@@ -120,5 +120,120 @@ TEST(TextListing, MissingTextAndFrameLines) {
             ansi.out);
 }
 
+// Under LONGNAMES a name longer than the 12-character field stands whole on its own
+// line, and the rest of the entry follows at its usual columns.
+TEST(TextListing, LongNamesWholeWithTheRestOnTheNextLine) {
+  const std::string sixty = "A very long name that an uploader gave to a file, 60 b.zip";
+  ASSERT_EQ(58u, sixty.size());
+  const std::string name60 = sixty + "xx";
+  const std::string rest = "     786  5-Apr-90 A game\r\n";
+  const std::string indent(13, ' ');
+  const struct {
+    std::string name;
+    std::string plain;
+    std::string ansi;
+  } cases[] = {
+      {"abcdefgh.zip", "abcdefgh.zip " + rest,
+       kEsc + "[0;N]abcdefgh.zip " + kEsc + "[0;S]     786 " + kEsc + "[0;D] 5-Apr-90 " + kEsc +
+           "[0;E]A game\r\n"},
+      {"abcdefghi.zip", "abcdefghi.zip\r\n" + indent + rest,
+       kEsc + "[0;N]abcdefghi.zip\r\n" + indent + kEsc + "[0;S]     786 " + kEsc +
+           "[0;D] 5-Apr-90 " + kEsc + "[0;E]A game\r\n"},
+      {name60, name60 + "\r\n" + indent + rest,
+       kEsc + "[0;N]" + name60 + "\r\n" + indent + kEsc + "[0;S]     786 " + kEsc +
+           "[0;D] 5-Apr-90 " + kEsc + "[0;E]A game\r\n"},
+      {"Release notes.txt", "Release notes.txt\r\n" + indent + rest,
+       kEsc + "[0;N]Release notes.txt\r\n" + indent + kEsc + "[0;S]     786 " + kEsc +
+           "[0;D] 5-Apr-90 " + kEsc + "[0;E]A game\r\n"},
+  };
+  Settings settings;
+  settings.longNames = true;
+  const ColorSet colors = TestColors();
+  const FileStatus status = Dated(786, 1990, 4, 5);
+  for (const auto& c : cases) {
+    StringChannel plain;
+    StringChannel ansi;
+    TextListing(plain, settings, nullptr).Entry(c.name, "A game", {c.name, status});
+    TextListing(ansi, settings, &colors).Entry(c.name, "A game", {c.name, status});
+    EXPECT_EQ(c.plain, plain.out) << c.name;
+    EXPECT_EQ(c.ansi, ansi.out) << c.name;
+  }
+}
+
+TEST(TextListing, LongNamesOfMissingEntriesAndWithoutColumns) {
+  Settings settings;
+  settings.longNames = true;
+  settings.missingText = "<missing> ";
+  const ColorSet colors = TestColors();
+  const FileStatus status = Dated(786, 1990, 4, 5);
+  StringChannel plain;
+  StringChannel ansi;
+  TextListing plainListing(plain, settings, nullptr);
+  TextListing ansiListing(ansi, settings, &colors);
+  for (TextListing* listing : {&plainListing, &ansiListing}) {
+    listing->Missing("old game of 1990.zip", "Gone");
+    listing->Missing("OLDGAME1.ZIP", "Gone too");
+    // Continuation lines stay as they were read.
+    listing->Entry("long name 13.", "First\r\n| second", {"long name 13.", status});
+  }
+  EXPECT_EQ(
+      "old game of 1990.zip\r\n             <missing> Gone\r\n"
+      "OLDGAME1.ZIP <missing> Gone too\r\n"
+      "long name 13.\r\n                  786  5-Apr-90 First\r\n| second\r\n",
+      plain.out);
+  EXPECT_EQ(kEsc + "[0;M]old game of 1990.zip\r\n             " + kEsc + "[0;M]<missing> " + kEsc +
+                "[0;E]Gone\r\n" + kEsc + "[0;M]OLDGAME1.ZIP " + kEsc + "[0;M]<missing> " + kEsc +
+                "[0;E]Gone too\r\n" + kEsc + "[0;N]long name 13.\r\n             " + kEsc +
+                "[0;S]     786 " + kEsc + "[0;D] 5-Apr-90 " + kEsc + "[0;E]First\r\n| second\r\n",
+            ansi.out);
+
+  settings.noSize = true;
+  settings.noDate = true;
+  StringChannel bare;
+  TextListing(bare, settings, nullptr).Entry("long name 13.", "d", {"long name 13.", status});
+  EXPECT_EQ("long name 13.\r\n             d\r\n", bare.out);
+}
+
+// Tuesday, 5 April 2005, 12:34:56 UTC (the unit tests run with TZ=UTC), 700 MB.
+TEST(TextListing, DateFormatAndSizeUnitsInTheirColumns) {
+  FileStatus status = Dated(734003200, 2005, 4, 5);
+  status.modified = 1112704496;
+  const struct {
+    const char* format;
+    bool sizeUnits;
+    std::string entry;
+    std::string missing;
+  } cases[] = {
+      {"", false, "GAME.ZIP     %734003200  5-Apr- 5 d\r\n",
+       "OLD.ZIP      <missing>          d\r\n"},
+      {"", true, "GAME.ZIP       700.0M  5-Apr- 5 d\r\n", "OLD.ZIP      <missing>          d\r\n"},
+      {"%Y-%m-%d", true, "GAME.ZIP       700.0M 2005-04-05 d\r\n",
+       "OLD.ZIP      <missing>           d\r\n"},
+      {"%d.%m.%Y %H:%M", false, "GAME.ZIP     %734003200 05.04.2005 12:34 d\r\n",
+       "OLD.ZIP      <missing>                 d\r\n"},
+      {"%y%m%d", true, "GAME.ZIP       700.0M 050405 d\r\n", "OLD.ZIP      <missing>       d\r\n"},
+  };
+  for (const auto& c : cases) {
+    Settings settings;
+    settings.dateFormat = c.format;
+    settings.sizeUnits = c.sizeUnits;
+    settings.missingText = "<missing>          ";
+    StringChannel plain;
+    TextListing listing(plain, settings, nullptr);
+    listing.Entry("GAME.ZIP", "d", {"GAME.ZIP", status});
+    listing.Missing("OLD.ZIP", "d");
+    EXPECT_EQ(c.entry + c.missing, plain.out) << c.format << " " << c.sizeUnits;
+  }
+
+  // Under NODATE there is no date column to align with.
+  Settings settings;
+  settings.dateFormat = "%Y-%m-%d";
+  settings.noDate = true;
+  settings.missingText = "<missing>";
+  StringChannel plain;
+  TextListing(plain, settings, nullptr).Missing("OLD.ZIP", "d");
+  EXPECT_EQ("OLD.ZIP      <missing>d\r\n", plain.out);
+}
+
 }  // namespace
 }  // namespace tolv

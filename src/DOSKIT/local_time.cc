@@ -1,0 +1,51 @@
+#include "DOSKIT/local_time.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace tolv {
+namespace {
+
+std::string Format(const std::tm& time, const std::string& format) {
+  char text[1024];
+  std::size_t length = std::strftime(text, sizeof text, format.c_str(), &time);
+  return std::string(text, length);
+}
+
+}  // namespace
+
+std::string FormatLocalTime(std::int64_t seconds, const std::string& format) {
+  std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  if (::localtime_r(&time, &local) == nullptr) return {};
+  return Format(local, format);
+}
+
+std::size_t WidestLocalTime(const std::string& format) {
+  // The time zone's own name and offset, for %Z and %z.
+  std::time_t epoch = 0;
+  std::tm sample{};
+  ::localtime_r(&epoch, &sample);
+  sample.tm_year = 2026 - 1900;
+  sample.tm_mday = 30;
+  sample.tm_hour = 23;
+  sample.tm_min = 59;
+  sample.tm_sec = 59;
+  sample.tm_yday = 300;
+  std::size_t widest = 0;
+  // Month names and weekday names vary apart: September is the longest month, and
+  // October to December the months of two digits.
+  for (int month = 0; month < 12; ++month) {
+    sample.tm_mon = month;
+    sample.tm_wday = month % 7;
+    widest = std::max(widest, Format(sample, format).size());
+  }
+  sample.tm_mon = 8;
+  for (int weekday = 0; weekday < 7; ++weekday) {
+    sample.tm_wday = weekday;
+    widest = std::max(widest, Format(sample, format).size());
+  }
+  return widest;
+}
+
+}  // namespace tolv
