@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "areas/long_names.h"
 #include "textio/field_input.h"
 
 namespace tolv {
@@ -42,6 +43,18 @@ Entry SplitEntry(std::string_view record) {
   std::string_view description = record.substr(blank);
   description.remove_prefix(std::min(description.find_first_not_of(' '), description.size()));
   return Entry{record.substr(0, blank), description};
+}
+
+NamedEntry ReadEntry(std::string_view record, bool longNames) {
+  if (longNames) {
+    if (auto quoted = ReadQuotedName(record)) {
+      std::string_view description = quoted->rest;
+      description.remove_prefix(std::min(description.find_first_not_of(' '), description.size()));
+      return NamedEntry{std::move(quoted->name), description};
+    }
+  }
+  Entry entry = SplitEntry(record);
+  return NamedEntry{std::string(entry.name), entry.description};
 }
 
 }  // namespace tolv

@@ -36,6 +36,16 @@ struct Entry {
 /// The file name and description of an entry line.
 Entry SplitEntry(std::string_view record);
 
+struct NamedEntry {
+  std::string name;              // the file name as the entry gives it
+  std::string_view description;  // leading blanks removed
+};
+/// The file name and description of an entry line as SplitEntry reads them; under
+/// LONGNAMES, a line that begins with a double quote takes its name from between the
+/// quotes (ReadQuotedName) and its description from what follows the closing quote. A
+/// quote that does not close on the line is read as without LONGNAMES.
+NamedEntry ReadEntry(std::string_view record, bool longNames);
+
 /// The path of an area's FILES.BBS.
 std::string DescriptionFileName(const Area& area);
 

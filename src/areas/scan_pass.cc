@@ -53,12 +53,18 @@ void ScanArea(RunState& run, Listings& listings, const Area& area, const NameTab
       listings.Text(record);
       continue;
     }
-    Entry entry = SplitEntry(record);
+    NamedEntry entry = ReadEntry(record, settings.longNames);
     if (nofileMatches.Find(entry.name) != 0) {
       table.keep[slot] = false;
       continue;
     }
     if (run.search.FindFirst(area.path, entry.name) == kFound) {
+      // Under LONGNAMES an entry names its file by the real name as often as by the
+      // DOS name, and NOFILE hides the file whichever it uses.
+      if (settings.longNames && nofileMatches.Find(run.search.EntryName()) != 0) {
+        table.keep[slot] = false;
+        continue;
+      }
       ++run.totals.areaFiles;
       // NOSIZE hides the sizes, but the byte counts of the macros still add them.
       const FileStatus& status = run.search.EntryStatus();

@@ -31,6 +31,8 @@ constexpr SourceModule kSourceModules[] = {
     // areas/
     {"description_file.cc", kMainModule},
     {"description_file.h", kMainModule},
+    {"long_names.cc", kMainModule},
+    {"long_names.h", kMainModule},
     {"name_table.h", kMainModule},
     {"scan_pass.cc", kMainModule},
     {"scan_pass.h", kMainModule},
