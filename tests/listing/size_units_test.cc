@@ -24,6 +24,9 @@ TEST(SizeUnits, FirstUnitBelow1024RoundedUpToTenths) {
       {1048576, "1.0M"},              // 1024 K exactly
       {100000000, "95.4M"},           // 95.367 M
       {734003200, "700.0M"},          // 700 M exactly
+      {1073636966, "1023.9M"},        // 1023.899999 M
+      {1073636967, "1.0G"},           // 1023.900001 M rounds up to 1024.0 M
+      {1073689396, "1.0G"},           // 1023.95 M
       {1073741824, "1.0G"},           // 1024 M
       {5 * kTebibyte, "5.0T"},        // 5 TB
       {5 * kTebibyte + 1, "5.1T"},    // never shown smaller than it is
