@@ -40,8 +40,10 @@ int DirectorySearch::FindFirst(std::string_view pathPrefix, std::string_view nam
     // Of names that differ only in letter case, the one written byte for byte is the
     // file meant: "readme.txt" must not show "README.txt" beside it.
     const auto& files = record_.listing->files();
-    std::stable_partition(record_.candidates.begin(), record_.candidates.end(),
-                          [&](std::size_t index) { return files[index].realName == pattern; });
+    auto exact = std::find_if(record_.candidates.begin(), record_.candidates.end(),
+                              [&](std::size_t index) { return files[index].realName == pattern; });
+    if (exact != record_.candidates.end())
+      std::rotate(record_.candidates.begin(), exact, exact + 1);
     if (record_.pattern.usable) {
       if (auto byName = record_.listing->FindImage(record_.pattern.image);
           byName && std::find(record_.candidates.begin(), record_.candidates.end(), *byName) ==
