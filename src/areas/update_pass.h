@@ -13,6 +13,9 @@ namespace tolv {
 /// NOFILE pattern matches: the name, a blank and the UPDATE text, in byte order. A
 /// last line without a line end is ended first; a FILES.BBS with Unix line ends gets
 /// Unix line ends. A missing FILES.BBS ends the run; it is never created here.
+/// Under LONGNAMES an entry also names the file the scan finds by it, and the new
+/// lines hold real names (EntryNameFor); a file whose name no entry can hold is told
+/// on standard error and not added.
 void UpdateArea(RunState& run, const Area& area, const NameTable& nofileMatches);
 
 }  // namespace tolv
