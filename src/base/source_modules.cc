@@ -77,6 +77,8 @@ constexpr SourceModule kSourceModules[] = {
     {"run_state.h", kMainModule},
     {"settings.h", kMainModule},
     // textio/
+    {"archive_member.cc", kMainModule},
+    {"archive_member.h", kMainModule},
     {"console.cc", kMainModule},
     {"console.h", kMainModule},
     {"diagnostics.cc", kMainModule},
