@@ -34,6 +34,8 @@ constexpr SourceModule kSourceModules[] = {
     {"scan_pass.h", kMainModule},
     {"update_pass.cc", kMainModule},
     {"update_pass.h", kMainModule},
+    {"upload_description.cc", kMainModule},
+    {"upload_description.h", kMainModule},
     // areas/QUICKSTR/
     {"sort_range.cc", kQuickstr},
     {"sort_range.h", kQuickstr},
