@@ -193,10 +193,8 @@ class MemberWalk {
 
   MemberRead ReadData(struct archive_entry* entry) {
     if (archive_entry_is_encrypted(entry)) return Problem(MemberProblem::kEncrypted);
-    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0 &&
-        static_cast<std::uint64_t>(archive_entry_size(entry)) > limits_.mostBytes)
-      return Problem(MemberProblem::kTooLarge);
-    // One byte more than the bound: reading it proves the member too large.
+    // The size an archive declares is not trusted either way: only the bytes that come
+    // out count. One byte more than the bound proves the member too large.
     std::string bytes(limits_.mostBytes + 1, '\0');
     std::size_t length = 0;
     for (;;) {

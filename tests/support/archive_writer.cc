@@ -58,12 +58,54 @@ void SetFormat(struct archive* archive, ArchiveFormat format) {
     case ArchiveFormat::kCpio:
       Check(archive, archive_write_set_format_cpio_newc(archive), "cpio");
       break;
+    case ArchiveFormat::kLhaStored:
+      throw std::logic_error("LHA is not written by libarchive");
   }
+}
+
+// CRC-16 of LHA: polynomial 0x8005, reflected, starting at 0.
+unsigned Crc16(const std::string& bytes) {
+  unsigned crc = 0;
+  for (unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xA001 : crc >> 1;
+  }
+  return crc;
+}
+
+void PutLittleEndian(std::string& bytes, unsigned long value, int width) {
+  for (int i = 0; i < width; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// A level-0 header: its size and sum, "-lh0-", both sizes, DOS time, attribute, level,
+// the name and the CRC of the data; then the data, stored. A zero byte ends the archive.
+std::string MakeLha(const std::vector<ArchiveMember>& members) {
+  std::string archive;
+  for (const ArchiveMember& member : members) {
+    if (member.folder || member.name.size() > 200) throw std::logic_error("not in LHA here");
+    const std::string data = member.bytes + std::string(member.zeros, '\0');
+    std::string header = "-lh0-";
+    PutLittleEndian(header, data.size(), 4);
+    PutLittleEndian(header, data.size(), 4);
+    PutLittleEndian(header, 0x5A210000, 4);
+    header += '\x20';
+    header += '\0';
+    header += static_cast<char>(member.name.size());
+    header += member.name;
+    PutLittleEndian(header, Crc16(data), 2);
+    unsigned sum = 0;
+    for (unsigned char byte : header) sum += byte;
+    archive += static_cast<char>(header.size());
+    archive += static_cast<char>(sum & 0xFF);
+    archive += header + data;
+  }
+  return archive + '\0';
 }
 
 }  // namespace
 
 std::string MakeArchive(ArchiveFormat format, const std::vector<ArchiveMember>& members) {
+  if (format == ArchiveFormat::kLhaStored) return MakeLha(members);
   std::string bytes;
   std::unique_ptr<struct archive, ArchiveFree> archive(archive_write_new());
   SetFormat(archive.get(), format);

@@ -15,6 +15,7 @@ enum class ArchiveFormat {
   kTar,
   kTarGzip,
   kCpio,
+  kLhaStored,  // level-0 headers, method -lh0-: laid out here, libarchive cannot write LHA
 };
 
 struct ArchiveMember {

@@ -42,15 +42,18 @@ const char* FormatName(ArchiveFormat format) {
       return "tar.gz";
     case ArchiveFormat::kCpio:
       return "cpio";
+    case ArchiveFormat::kLhaStored:
+      return "LHA";
   }
   return "?";
 }
 
-// The formats libarchive can write; LHA it reads but cannot write, so tar.gz stands
-// for the compressed streams a board also sees.
+// The formats libarchive can write, and LHA laid out by the tests (stored only: its
+// compressed methods would need an LHA packer).
 constexpr ArchiveFormat kFormats[] = {ArchiveFormat::kZipStored, ArchiveFormat::kZipDeflate,
                                       ArchiveFormat::kSevenZip,  ArchiveFormat::kTar,
-                                      ArchiveFormat::kTarGzip,   ArchiveFormat::kCpio};
+                                      ArchiveFormat::kTarGzip,   ArchiveFormat::kCpio,
+                                      ArchiveFormat::kLhaStored};
 
 std::string Lines(int count) {
   std::string text;
@@ -154,9 +157,26 @@ TEST(ArchiveMember, TakesFileIdDizOrElseDescSdiFromTheTopOnly) {
   }
 }
 
-TEST(ArchiveMember, TakesATarMemberNamedFromTheCurrentFolder) {
-  Upload upload(ArchiveFormat::kTar, {{"./", "", 0, true}, {"./FILE_ID.DIZ", "dot\r\n"}});
-  ExpectBytes(upload.Read(), "dot\r\n");
+TEST(ArchiveMember, KnowsTheTopByEachFormatsOwnSeparators) {
+  const struct {
+    ArchiveFormat format;
+    const char* name;
+    MemberProblem problem;
+  } cases[] = {
+      {ArchiveFormat::kTar, "./FILE_ID.DIZ", MemberProblem::kNone},
+      {ArchiveFormat::kTar, "././FILE_ID.DIZ", MemberProblem::kNone},
+      {ArchiveFormat::kTar, "/FILE_ID.DIZ", MemberProblem::kNoMember},
+      {ArchiveFormat::kTar, "../FILE_ID.DIZ", MemberProblem::kNoMember},
+      {ArchiveFormat::kLhaStored, "GAME\\FILE_ID.DIZ", MemberProblem::kNoMember},
+      {ArchiveFormat::kLhaStored, "file_id.diz", MemberProblem::kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(FormatName(c.format)) + " " + c.name);
+    Upload upload(c.format, {{c.name, "text\r\n"}});
+    MemberRead read = upload.Read();
+    EXPECT_EQ(MemberProblemText(read.problem), MemberProblemText(c.problem));
+    EXPECT_EQ(read.bytes, c.problem == MemberProblem::kNone ? "text\r\n" : "");
+  }
 }
 
 // A ZIP member whose stored sizes are overwritten: the sizes say 9 bytes, the data
@@ -225,6 +245,9 @@ TEST(ArchiveMember, TellsWhyABadUploadGivesNoDescription) {
   std::string sevenZip = MakeArchive(ArchiveFormat::kSevenZip, {{"FILE_ID.DIZ", Lines(200)}});
   std::string damagedSevenZip = sevenZip;
   for (std::size_t i = 100; i < 116; ++i) damagedSevenZip[i] ^= 0x55;
+  const std::string lha = MakeArchive(ArchiveFormat::kLhaStored, {{"FILE_ID.DIZ", diz}});
+  std::string damagedLha = lha;
+  damagedLha[damagedLha.find(diz) + 2] ^= 0x01;  // the data no longer fits its CRC-16
   const std::string targz =
       MakeArchive(ArchiveFormat::kTarGzip,
                   {{"GAME.EXE", std::string(20000, 'g') + "MZ"}, {"FILE_ID.DIZ", Lines(2000)}});
@@ -242,12 +265,14 @@ TEST(ArchiveMember, TellsWhyABadUploadGivesNoDescription) {
        MemberProblem::kEncrypted},
       {"ZIP member that fails its CRC", damagedZip, MemberProblem::kDamaged},
       {"tar header that fails its checksum", damagedTar, MemberProblem::kDamaged},
+      {"LHA member that fails its CRC", damagedLha, MemberProblem::kDamaged},
       {"7-Zip with damaged packed data", damagedSevenZip, MemberProblem::kDamaged},
       {"gzip that is no deflate stream",
        std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10) + std::string(600, '\xff'),
        MemberProblem::kDamaged},
       {"ZIP cut in the middle", zip.substr(0, zip.find(diz) + 5), MemberProblem::kTruncated},
       {"tar.gz cut in the middle", targz.substr(0, targz.size() / 2), MemberProblem::kTruncated},
+      {"LHA cut in the member", lha.substr(0, lha.size() - 6), MemberProblem::kTruncated},
       {"tar.gz cut after its first block", targz.substr(0, 20), MemberProblem::kTruncated},
       // Its header is at the end; libarchive tells only that the archive is damaged.
       {"7-Zip cut before its header", sevenZip.substr(0, sevenZip.size() - 40),
