@@ -264,7 +264,7 @@ MemberRead ReadDescriptionMember(const std::string& hostPath, const ArchiveLimit
   if (!S_ISREG(status.st_mode)) return MemberRead{MemberProblem::kNotRegularFile, {}};
 
   auto input = std::make_unique<Input>();
-  input->fd = fd;
+  input->fd = file.get();
   input->deadline = deadline;
   ArchivePointer archive(archive_read_new());
   if (archive == nullptr) return MemberRead{MemberProblem::kUnreadable, {}};
