@@ -5,4 +5,5 @@ set(TOLV_FUZZ_TARGETS
   template_macros
   number_templates
   dos_patterns
+  upload_archive
 )

@@ -38,6 +38,8 @@ constexpr SourceModule kSourceModules[] = {
     {"scan_pass.h", kMainModule},
     {"update_pass.cc", kMainModule},
     {"update_pass.h", kMainModule},
+    {"upload_description.cc", kMainModule},
+    {"upload_description.h", kMainModule},
     // areas/QUICKSTR/
     {"sort_range.cc", kQuickstr},
     {"sort_range.h", kQuickstr},
@@ -85,6 +87,8 @@ constexpr SourceModule kSourceModules[] = {
     {"run_state.h", kMainModule},
     {"settings.h", kMainModule},
     // textio/
+    {"archive_member.cc", kMainModule},
+    {"archive_member.h", kMainModule},
     {"console.cc", kMainModule},
     {"console.h", kMainModule},
     {"diagnostics.cc", kMainModule},
