@@ -108,7 +108,7 @@ Counted CountLines(const std::string& diff) {
 std::string Entries(int count, const std::string& end, int from = 0) {
   std::string text;
   for (int i = from; i < from + count; ++i) {
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "F%06d.ZIP", i);
     text += std::string(name) + "  A file of the board, number " + std::to_string(i) + end;
   }
