@@ -17,6 +17,7 @@ ClockReading ReadClock() {
   reading.minute = local.tm_min;
   reading.second = local.tm_sec > 59 ? 59 : local.tm_sec;
   reading.hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
+  reading.secondsSince1970 = now.tv_sec;
   return reading;
 }
 

@@ -1,6 +1,8 @@
 // The system clock as DOS gave it: local date, and the time of day in hundredths.
 #pragma once
 
+#include <cstdint>
+
 namespace tolv {
 
 struct ClockReading {
@@ -11,6 +13,7 @@ struct ClockReading {
   int minute = 0;
   int second = 0;
   int hundredths = 0;
+  std::int64_t secondsSince1970 = 0;  // the same moment, UTC
 };
 
 /// The local date and time now.
