@@ -7,8 +7,12 @@
 #include "areas/scan_pass.h"
 #include "areas/update_pass.h"
 #include "base/version.h"
+#include "listing/html_listing.h"
+#include "listing/json_listing.h"
 #include "listing/listings.h"
+#include "listing/new_files_filter.h"
 #include "listing/text_listing.h"
+#include "listing/utf8_listing.h"
 #include "run/configuration.h"
 #include "run/failure_report.h"
 #include "textio/file_channel.h"
@@ -36,11 +40,52 @@ FileChannel& OpenListing(RunState& run, ListingFiles& opened, const std::string&
   return run.files.Channel(number);
 }
 
-void AddTextListing(Listings& listings, FileChannel& file, const Settings& settings,
-                    const ColorSet* colors) {
-  auto listing = std::make_unique<TextListing>(file, settings, colors);
+void AddListing(Listings& listings, std::unique_ptr<Listing> listing) {
   listing->Opening();
   listings.Add(std::move(listing));
+}
+
+void AddTextListing(Listings& listings, FileChannel& file, const Settings& settings,
+                    const ColorSet* colors) {
+  AddListing(listings, std::make_unique<TextListing>(file, settings, colors));
+}
+
+bool AnyListingWanted(const Settings& settings) {
+  return settings.plainWanted || settings.ansiWanted || settings.utf8Wanted ||
+         settings.htmlWanted || settings.jsonWanted || settings.newFiles.wanted ||
+         settings.newFilesAnsi.wanted;
+}
+
+// The listings beyond the origin's two, opened after them in the order of their keywords.
+void AddNewListings(RunState& run, Listings& listings, ListingFiles& opened,
+                    const ClockReading& now) {
+  const Settings& settings = run.settings;
+  const CodePage codePage = CodePage::Find(settings.codePage).value_or(CodePage());
+  if (settings.utf8Wanted)
+    AddListing(listings,
+               std::make_unique<Utf8Listing>(
+                   OpenListing(run, opened, settings.utf8Name, " in UTF-8"), settings, codePage));
+  if (settings.htmlWanted)
+    AddListing(listings,
+               std::make_unique<HtmlListing>(
+                   OpenListing(run, opened, settings.htmlName, " in HTML"), settings, codePage));
+  if (settings.jsonWanted)
+    AddListing(listings, std::make_unique<JsonListing>(
+                             OpenListing(run, opened, settings.jsonName, " in JSON"), settings,
+                             codePage, now));
+  const struct {
+    const NewFilesListing& wanted;
+    std::string_view kind;
+    const ColorSet* colors;
+  } newFiles[] = {{settings.newFiles, " (new files)", nullptr},
+                  {settings.newFilesAnsi, " (new files, ANSI)", &settings.colors}};
+  for (const auto& listing : newFiles) {
+    if (!listing.wanted.wanted) continue;
+    FileChannel& file = OpenListing(run, opened, listing.wanted.name, listing.kind);
+    const std::int64_t since = now.secondsSince1970 - std::int64_t{listing.wanted.days} * 86400;
+    AddListing(listings, std::make_unique<NewFilesFilter>(
+                             std::make_unique<TextListing>(file, settings, listing.colors), since));
+  }
 }
 
 int Run(RunState& run, Listings& listings, std::string_view commandTail, float startTime) {
@@ -61,7 +106,9 @@ int Run(RunState& run, Listings& listings, std::string_view commandTail, float s
   MakeColorSequences(settings.colors);
   PrintText(console, "", Ending::kEndLine);
 
-  if (!settings.plainWanted && !settings.ansiWanted)
+  // The moment the run's new files are counted back from, and the JSON listing's date.
+  const ClockReading now = ReadClock();
+  if (!AnyListingWanted(settings))
     PrintText(console, "NO OUTPUT DEFINED!  USE AVAIL OR AVAILANSI!", Ending::kEndLine);
   ListingFiles opened;
   if (settings.plainWanted)
@@ -70,6 +117,7 @@ int Run(RunState& run, Listings& listings, std::string_view commandTail, float s
   if (settings.ansiWanted)
     AddTextListing(listings, OpenListing(run, opened, settings.ansiName, " in ANSI"), settings,
                    &settings.colors);
+  AddNewListings(run, listings, opened, now);
 
   listings.Block(BlockKind::kHeader, settings.header, MacroValuesOf(run));
   if (settings.listAreas) listings.AreaIndex(settings);
