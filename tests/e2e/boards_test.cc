@@ -2,12 +2,14 @@
 // the bytes that the console, the listings and the FILES.BBS files must hold after it.
 // See tests/boards/README.md for the layout of a board.
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -244,6 +246,111 @@ TEST_P(Board, RunsAsWrittenDown) {
   std::set_difference(after.begin(), after.end(), expectedFiles.begin(), expectedFiles.end(),
                       std::back_inserter(extra));
   EXPECT_TRUE(extra.empty()) << "unexpected file " << extra.front();
+}
+
+// A DOS name of the run as the host path it names in the work folder: the drive
+// dropped, each existing component found whatever its case.
+fs::path HostPathOf(const fs::path& work, std::string name) {
+  if (name.size() >= 2 && name[1] == ':') name.erase(0, 2);
+  std::replace(name.begin(), name.end(), '\\', '/');
+  fs::path path = work;
+  std::istringstream components(name);
+  auto upper = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  };
+  for (std::string component; std::getline(components, component, '/');) {
+    if (component.empty() || component == ".") continue;
+    fs::path next = path / component;
+    if (!fs::exists(next) && fs::is_directory(path))
+      for (const auto& entry : fs::directory_iterator(path))
+        if (upper(entry.path().filename().string()) == upper(component)) next = entry.path();
+    path = next;
+  }
+  return path;
+}
+
+// The plain listing that the console says the run writes.
+std::optional<std::string> PlainListingName(const std::string& console) {
+  const std::size_t end = console.find(" in ASCII\n");
+  if (end == std::string::npos) return std::nullopt;
+  const std::size_t start = console.rfind('\n', end) + 1;  // npos + 1 is 0
+  if (console.compare(start, 8, "Writing ") != 0) return std::nullopt;
+  return console.substr(start + 8, end - start - 8);
+}
+
+std::string Iconv(const std::string& bytes, const char* from) {
+  iconv_t conversion = ::iconv_open("UTF-8", from);
+  if (conversion == reinterpret_cast<iconv_t>(-1)) {
+    ADD_FAILURE() << "iconv knows no " << from;
+    return {};
+  }
+  std::string in = bytes;
+  std::string out(in.size() * 4 + 4, '\0');
+  char* inPointer = in.data();
+  char* outPointer = out.data();
+  std::size_t inLeft = in.size();
+  std::size_t outLeft = out.size();
+  if (::iconv(conversion, &inPointer, &inLeft, &outPointer, &outLeft) ==
+      static_cast<std::size_t>(-1))
+    ADD_FAILURE() << "iconv cannot convert byte " << (inPointer - in.data()) << " from " << from;
+  ::iconv_close(conversion);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+std::string LineFeedsOnly(std::string text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  return out;
+}
+
+// Every board again with a UTF-8 listing asked for beside its own: wherever the run
+// writes a plain listing, the UTF-8 listing is that listing as glibc's iconv converts
+// it from the code page, with CR LF made LF.
+TEST_P(Board, Utf8ListingIsIconvOfThePlainListing) {
+  const fs::path board = fs::path(TOLV_BOARDS_DIR) / GetParam();
+  if (fs::exists(board / "limits.txt"))
+    GTEST_SKIP() << "a file-size limit would cut the two listings at different places";
+  const struct {
+    const char* codePage;
+    const char* iconvName;
+  } codePages[] = {{"437", "CP437"}, {"866", "CP866"}};
+  for (const auto& codePage : codePages) {
+    SCOPED_TRACE(codePage.codePage);
+    TempDir work;
+    ASSERT_NO_FATAL_FAILURE(SetUpBoard(board, work.path()));
+    TolvRun run = RunFor(board, work.path());
+    std::string configName = "TOLV.CFG";
+    if (!run.arguments.empty()) {
+      configName.clear();
+      for (const std::string& argument : run.arguments)
+        configName += (configName.empty() ? "" : " ") + argument;
+    }
+    const fs::path config = HostPathOf(work.path(), configName);
+    if (!fs::is_regular_file(config)) continue;
+    // Put first, so that whatever the configuration holds comes after them, with the
+    // configuration's own line ends.
+    std::string text = ReadBytes(config);
+    const std::string end = text.find('\r') == std::string::npos ? "\n" : "\r\n";
+    WriteBytes(config, std::string("CODEPAGE,") + codePage.codePage + end +
+                           "AVAILUTF8,TOLVTEST.UTF" + end + text);
+    const TolvResult result = RunTolv(run);
+
+    const std::optional<std::string> plainName = PlainListingName(result.console);
+    const fs::path utf8 = work.path() / "TOLVTEST.UTF";
+    if (!plainName) continue;
+    const fs::path plain = HostPathOf(work.path(), *plainName);
+    if (!fs::exists(utf8)) {
+      EXPECT_NE(0, result.status) << "a good run wrote no UTF-8 listing";
+      continue;
+    }
+    ASSERT_TRUE(fs::is_regular_file(plain)) << plain;
+    const std::string expected = LineFeedsOnly(Iconv(ReadBytes(plain), codePage.iconvName));
+    const std::string actual = ReadBytes(utf8);
+    EXPECT_EQ(expected, actual) << Difference(expected, actual);
+  }
 }
 
 TEST_P(TerminalBoard, ShowsOnATerminal) {
