@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/browser.h"
+#include "support/html_text.h"
 #include "support/temp_dir.h"
 #include "support/tolv_process.h"
 

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace tolv::testing {
 
@@ -22,14 +21,5 @@ struct BrowserResult {
 /// Loads the file in headless Chromium, with a new empty profile whose settings block
 /// JavaScript, and prints the document as Chromium built it (--dump-dom).
 BrowserResult DumpDom(const std::string& chromium, const std::filesystem::path& page);
-
-/// The text of the document's first <pre> element as a reader of the serialised DOM
-/// sees it: the tags dropped, the character references decoded, and the line feed
-/// that an HTML parser drops right after the start tag dropped.
-std::string PreText(std::string_view html);
-
-/// The class attribute of the span that holds the text (the first place it occurs),
-/// or nothing when the text is not directly inside a span.
-std::optional<std::string> ClassOfSpanWith(std::string_view html, std::string_view text);
 
 }  // namespace tolv::testing
