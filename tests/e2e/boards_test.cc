@@ -270,9 +270,10 @@ fs::path HostPathOf(const fs::path& work, std::string name) {
   return path;
 }
 
-// The plain listing that the console says the run writes.
-std::optional<std::string> PlainListingName(const std::string& console) {
-  const std::size_t end = console.find(" in ASCII\n");
+// The listing that the console says the run writes, by the kind its line names
+// (" in ASCII", " in UTF-8").
+std::optional<std::string> ListingName(const std::string& console, const std::string& kind) {
+  const std::size_t end = console.find(kind + "\n");
   if (end == std::string::npos) return std::nullopt;
   const std::size_t start = console.rfind('\n', end) + 1;  // npos + 1 is 0
   if (console.compare(start, 8, "Writing ") != 0) return std::nullopt;
@@ -306,48 +307,53 @@ std::string LineFeedsOnly(std::string text) {
   return out;
 }
 
-// Every board again with a UTF-8 listing asked for beside its own: wherever the run
-// writes a plain listing, the UTF-8 listing is that listing as glibc's iconv converts
-// it from the code page, with CR LF made LF.
+// The configuration file of the run, as the command tail names it.
+fs::path ConfigurationOf(const fs::path& work, const std::vector<std::string>& arguments) {
+  std::string name = "TOLV.CFG";
+  if (!arguments.empty()) {
+    name.clear();
+    for (const std::string& argument : arguments) name += (name.empty() ? "" : " ") + argument;
+  }
+  return HostPathOf(work, name);
+}
+
+// Every board again with a UTF-8 listing asked for beside its own, in code page 437
+// and in 866: wherever the run writes a plain listing, the UTF-8 listing is that
+// listing as glibc's iconv converts it from the code page, with CR LF made LF. A board
+// that names its own code page or UTF-8 listing keeps them.
 TEST_P(Board, Utf8ListingIsIconvOfThePlainListing) {
   const fs::path board = fs::path(TOLV_BOARDS_DIR) / GetParam();
   if (fs::exists(board / "limits.txt"))
     GTEST_SKIP() << "a file-size limit would cut the two listings at different places";
-  const struct {
-    const char* codePage;
-    const char* iconvName;
-  } codePages[] = {{"437", "CP437"}, {"866", "CP866"}};
-  for (const auto& codePage : codePages) {
-    SCOPED_TRACE(codePage.codePage);
+  for (const std::string codePage : {"437", "866"}) {
+    SCOPED_TRACE(codePage);
     TempDir work;
     ASSERT_NO_FATAL_FAILURE(SetUpBoard(board, work.path()));
     TolvRun run = RunFor(board, work.path());
-    std::string configName = "TOLV.CFG";
-    if (!run.arguments.empty()) {
-      configName.clear();
-      for (const std::string& argument : run.arguments)
-        configName += (configName.empty() ? "" : " ") + argument;
-    }
-    const fs::path config = HostPathOf(work.path(), configName);
+    const fs::path config = ConfigurationOf(work.path(), run.arguments);
     if (!fs::is_regular_file(config)) continue;
+    std::string text = ReadBytes(config);
+    std::string used = codePage;
+    if (const std::size_t own = text.find("CODEPAGE,"); own != std::string::npos)
+      used = text.substr(own + 9, text.find_first_not_of("0123456789", own + 9) - own - 9);
     // Put first, so that whatever the configuration holds comes after them, with the
     // configuration's own line ends.
-    std::string text = ReadBytes(config);
     const std::string end = text.find('\r') == std::string::npos ? "\n" : "\r\n";
-    WriteBytes(config, std::string("CODEPAGE,") + codePage.codePage + end +
-                           "AVAILUTF8,TOLVTEST.UTF" + end + text);
+    WriteBytes(config, "CODEPAGE," + used + end + "AVAILUTF8,TOLVTEST.UTF" + end + text);
     const TolvResult result = RunTolv(run);
 
-    const std::optional<std::string> plainName = PlainListingName(result.console);
-    const fs::path utf8 = work.path() / "TOLVTEST.UTF";
+    const std::optional<std::string> plainName = ListingName(result.console, " in ASCII");
+    const std::optional<std::string> utf8Name = ListingName(result.console, " in UTF-8");
     if (!plainName) continue;
-    const fs::path plain = HostPathOf(work.path(), *plainName);
-    if (!fs::exists(utf8)) {
+    if (!utf8Name) {
       EXPECT_NE(0, result.status) << "a good run wrote no UTF-8 listing";
       continue;
     }
+    const fs::path plain = HostPathOf(work.path(), *plainName);
+    const fs::path utf8 = HostPathOf(work.path(), *utf8Name);
     ASSERT_TRUE(fs::is_regular_file(plain)) << plain;
-    const std::string expected = LineFeedsOnly(Iconv(ReadBytes(plain), codePage.iconvName));
+    ASSERT_TRUE(fs::is_regular_file(utf8)) << utf8;
+    const std::string expected = LineFeedsOnly(Iconv(ReadBytes(plain), ("CP" + used).c_str()));
     const std::string actual = ReadBytes(utf8);
     EXPECT_EQ(expected, actual) << Difference(expected, actual);
   }
