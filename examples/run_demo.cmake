@@ -23,14 +23,16 @@ file(MAKE_DIRECTORY "${WORK}")
 file(COPY "${SOURCE}/" DESTINATION "${WORK}")
 
 # A checkout gives every file the same date. These are the dates the files would have
-# on a board of their time, so the date column of the listing says something; the
-# files that /U adds keep theirs. Local time, as TOLV lists it.
+# on a board of their time, so the date column of the listing says something; the two
+# files that /U adds are dated a few days before the run, so that the new-files
+# listings (NEWFILES, NEWFILESANSI: the last 7 days) list them. Local time, as TOLV
+# lists it.
 set(file_dates
   "UPLOADS/QWKMAIL3.ZIP|1996-02-11 21:14"
   "UPLOADS/ANSIDRAW.ZIP|1996-01-28 19:02"
   "UPLOADS/MODEMDOC.ZIP|1995-12-30 08:45"
-  "UPLOADS/zmodem97.zip|1996-02-17 23:51"
-  "UPLOADS/Lighthouse logo.gif|1996-02-18 00:20"
+  "UPLOADS/zmodem97.zip|3 days ago"
+  "UPLOADS/Lighthouse logo.gif|yesterday 20:15"
   "UTILS/PKZ204G.EXE|1993-02-01 02:04"
   "UTILS/ARJ241A.EXE|1993-07-15 02:41"
   "UTILS/LHA213.EXE|1991-07-20 02:13"
@@ -106,4 +108,7 @@ else()
   set(viewer "cat ${ansi}")
 endif()
 message("\nANSI listing: ${ansi} (view it with: ${viewer})")
+message("The same listing in UTF-8: ${WORK}/ALLFILES.UTF, as a web page: ${WORK}/ALLFILES.HTM, "
+        "as JSON: ${WORK}/ALLFILES.JSN")
+message("The files of the last 7 days: ${WORK}/NEWFILES.TXT and ${WORK}/NEWFILES.ANS")
 message("The areas' FILES.BBS after the run are in ${WORK}; the board itself is unchanged.")

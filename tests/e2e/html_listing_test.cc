@@ -3,6 +3,7 @@
 // FILES.BBS becomes markup, and the colour sequences become the DOS palette's classes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -16,11 +17,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#define NEED_CHROMIUM(chromium)                                                            \
-  const std::optional<std::string> chromium = FindChromium();                              \
-  if (!chromium)                                                                           \
-  GTEST_SKIP() << "Chromium not found: install Debian's chromium package (.ci/run does), " \
-                  "or name the program in TOLV_CHROMIUM"
+// Without Chromium the browser tests skip, unless TOLV_REQUIRE_CHROMIUM is set (as CI
+// sets it): then they fail.
+#define NEED_CHROMIUM(chromium)                                                             \
+  const std::optional<std::string> chromium = FindChromium();                               \
+  if (!chromium) {                                                                          \
+    if (std::getenv("TOLV_REQUIRE_CHROMIUM") != nullptr)                                    \
+      FAIL() << "Chromium not found, and TOLV_REQUIRE_CHROMIUM is set";                     \
+    GTEST_SKIP() << "Chromium not found: install Debian's chromium package (.ci/run does) " \
+                    "or name the program in TOLV_CHROMIUM";                                 \
+  }
 
 std::string DomOf(const std::string& chromium, const fs::path& page) {
   BrowserResult result = DumpDom(chromium, page);
