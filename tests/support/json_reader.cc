@@ -86,7 +86,7 @@ class Reader {
       SkipSpace();
       Expect(':');
       SkipSpace();
-      value.members.emplace_back(std::move(key), Value());
+      value.members.push_back(JsonMember{std::move(key), Value()});
       SkipSpace();
       if (Peek() == ',') {
         ++at_;
@@ -265,14 +265,14 @@ class Reader {
 
 bool JsonValue::Has(std::string_view key) const {
   for (const auto& member : members)
-    if (member.first == key) return true;
+    if (member.key == key) return true;
   return false;
 }
 
 const JsonValue& JsonValue::operator[](std::string_view key) const {
   if (kind != Kind::kObject) throw std::runtime_error("JSON: not an object");
   for (const auto& member : members)
-    if (member.first == key) return member.second;
+    if (member.key == key) return member.value;
   throw std::runtime_error("JSON: no member \"" + std::string(key) + "\"");
 }
 
@@ -284,7 +284,7 @@ std::int64_t JsonValue::Integer() const {
 
 std::vector<std::string> JsonValue::Keys() const {
   std::vector<std::string> keys;
-  for (const auto& member : members) keys.push_back(member.first);
+  for (const auto& member : members) keys.push_back(member.key);
   return keys;
 }
 

@@ -10,6 +10,8 @@
 
 namespace tolv::testing {
 
+struct JsonMember;
+
 struct JsonValue {
   enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject };
   Kind kind = Kind::kNull;
@@ -17,7 +19,7 @@ struct JsonValue {
   std::string number;  // as written
   std::string string;  // decoded, UTF-8
   std::vector<JsonValue> array;
-  std::vector<std::pair<std::string, JsonValue>> members;  // in the order written
+  std::vector<JsonMember> members;  // in the order written
 
   bool Has(std::string_view key) const;
   /// The member of that key; throws when the value is no object or has no such key.
@@ -26,6 +28,11 @@ struct JsonValue {
   std::int64_t Integer() const;
   /// The keys of the object, in the order written.
   std::vector<std::string> Keys() const;
+};
+
+struct JsonMember {
+  std::string key;
+  JsonValue value;
 };
 
 /// Reads one JSON text: one value with white space around it and nothing else. Throws
