@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -93,6 +94,22 @@ BrowserResult Run(const std::vector<std::string>& arguments) {
   return result;
 }
 
+// A file URL for the path, every byte but the unreserved ones and "/" percent-encoded.
+std::string FileUrl(const fs::path& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (unsigned char c : fs::absolute(path).string()) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 15];
+    }
+  }
+  return url;
+}
+
 }  // namespace
 
 std::optional<std::string> FindChromium() {
@@ -123,10 +140,11 @@ BrowserResult DumpDom(const std::string& chromium, const fs::path& page) {
                                         "--disable-background-networking",
                                         "--disable-component-update",
                                         "--disable-sync",
+                                        "--disable-dev-shm-usage",
                                         "--user-data-dir=" + profile.path().string()};
   if (::geteuid() == 0) arguments.push_back("--no-sandbox");
   arguments.push_back("--dump-dom");
-  arguments.push_back("file://" + fs::absolute(page).string());
+  arguments.push_back(FileUrl(page));
   return Run(arguments);
 }
 
