@@ -212,7 +212,7 @@ void CheckReads(const std::string& path, std::string_view bytes, Pick lineRead) 
   int number = files.NextFreeFileNumber();
   files.OpenFile(path, number, tolv::OpenMode::kInput);
   tolv::FileChannel& file = files.Channel(number);
-  Require(file.unixText() == model.unixText(), "Unix text told by the CRs");
+  Require(file.unixText() == model.unixText(), "Unix text: an LF and no CR before the Ctrl-Z");
   for (int read = 0;; ++read) {
     bool atEnd = model.AtEnd();
     Require(tolv::AtEndOfFile(file) == atEnd, "end of file");

@@ -150,6 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
+  Require(table.unixText == tolv::fuzz::TextModel(contents).unixText(),
+          "Unix text: an LF and no CR before the Ctrl-Z");
   Require(table.records.Count() == expected->size(), "record count by the joining rule");
   for (std::size_t slot = 1; slot <= table.records.Count(); ++slot) {
     const std::string& record = table.records[slot];

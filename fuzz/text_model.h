@@ -15,16 +15,16 @@ class TextModel {
   static constexpr std::size_t kLongest = 32767;
 
   explicit TextModel(std::string_view bytes) : bytes_(bytes) {
-    // A file with no CR before its first Ctrl-Z is a Unix text file: each LF ends a
-    // line and a field as CR LF does.
-    unix_ = true;
+    // A Unix text file, which a rewrite keeps in LF line ends: before its first
+    // Ctrl-Z, an LF and no CR.
+    bool lf = false;
+    bool cr = false;
     for (char c : bytes_) {
       if (c == '\x1a') break;
-      if (c == '\r') {
-        unix_ = false;
-        break;
-      }
+      lf = lf || c == '\n';
+      cr = cr || c == '\r';
     }
+    unix_ = lf && !cr;
   }
 
   bool unixText() const { return unix_; }
@@ -60,31 +60,20 @@ class TextModel {
       do byte = Take();
       while (byte && *byte == ' ');
       if (byte && *byte != ',') {
-        if (*byte == '\r')
-          LineFeedAfterCr();
-        else if (!(unix_ && *byte == '\n'))
+        if (IsLineEnd(*byte))
+          RestOfLineEnd(*byte);
+        else
           PushBack();
       }
       return Value(collected);
     }
-    bool afterLineFeeds = false;
     for (; byte; byte = Take()) {
       char c = *byte;
       if (c == ',') break;
-      if (c == '\n') {
-        if (unix_) break;
-        afterLineFeeds = true;
-        continue;
-      }
-      if (c == '\r' && afterLineFeeds) {
-        afterLineFeeds = false;
-        continue;
-      }
-      if (c == '\r') {
-        LineFeedAfterCr();
+      if (IsLineEnd(c)) {
+        RestOfLineEnd(c);
         break;
       }
-      afterLineFeeds = false;
       if (c != '\0') collected.push_back(c);
     }
     if (collected.size() > kLongest) return TooLong();
@@ -103,15 +92,12 @@ class TextModel {
     auto byte = Take();
     if (!byte) return PastEnd();
     std::string collected;
-    bool afterLineFeeds = false;
     for (; byte; byte = Take()) {
       char c = *byte;
-      if (c == '\r' && !afterLineFeeds) {
-        LineFeedAfterCr();
+      if (IsLineEnd(c)) {
+        RestOfLineEnd(c);
         break;
       }
-      if (c == '\n' && unix_) break;
-      afterLineFeeds = c == '\n';
       if (c != '\0') collected.push_back(c);
     }
     return Value(collected);
@@ -127,9 +113,12 @@ class TextModel {
     return bytes_[position_++];
   }
   void PushBack() { --position_; }
-  void LineFeedAfterCr() {
+  static bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+  // CR LF and LF CR are one line end, as a CR or an LF alone is; CR CR and LF LF are
+  // two.
+  void RestOfLineEnd(char first) {
     auto next = Take();
-    if (next && *next != '\n') PushBack();
+    if (next && (*next == first || !IsLineEnd(*next))) PushBack();
   }
   static Result PastEnd() { return Result{Result::Outcome::kPastEnd, {}}; }
   static Result TooLong() { return Result{Result::Outcome::kTooLong, {}}; }
@@ -141,7 +130,7 @@ class TextModel {
   std::string_view bytes_;
   std::size_t position_ = 0;
   bool more_ = true;
-  bool unix_ = true;
+  bool unix_ = false;
 };
 
 }  // namespace tolv::fuzz

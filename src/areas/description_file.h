@@ -16,12 +16,14 @@ namespace tolv {
 struct DescriptionTable {
   NameTable records;
   std::vector<bool> keep;
+  bool unixText = false;  // LF line ends and no CR: the rewrite keeps them
 };
 
 /// Reads the area's FILES.BBS (its path followed directly by "FILES.BBS") into the
 /// table. With a non-empty EXTDESC marker, a line that begins with it is joined to
 /// the record before it with CR LF; one before any record is dropped. A record longer
 /// than 32767 bytes is "Illegal function call"; a file that cannot be read ends the run.
+/// No line holds a CR or LF of its own, so every CR LF in a record is such a joint.
 void LoadDescriptionFile(FileChannels& files, const Area& area, std::string_view extDescMarker,
                          DescriptionTable& table);
 

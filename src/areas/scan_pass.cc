@@ -10,8 +10,21 @@ void RewriteDescriptionFile(RunState& run, const Area& area, const DescriptionTa
   int number = run.files.NextFreeFileNumber();
   run.files.OpenFile(DescriptionFileName(area), number, OpenMode::kReplace);
   FileChannel& file = run.files.Channel(number);
-  for (std::size_t slot = 1; slot <= table.records.Count(); ++slot)
-    if (table.keep[slot]) PrintText(file, table.records[slot], Ending::kEndLine);
+  // A Unix text file stays one, the joints of continuation lines included.
+  if (table.unixText) file.UseLineFeedLineEnds();
+  std::string unixRecord;
+  for (std::size_t slot = 1; slot <= table.records.Count(); ++slot) {
+    if (!table.keep[slot]) continue;
+    const std::string& record = table.records[slot];
+    if (!table.unixText || record.find('\r') == std::string::npos) {
+      PrintText(file, record, Ending::kEndLine);
+      continue;
+    }
+    unixRecord.clear();
+    for (char c : record)
+      if (c != '\r') unixRecord.push_back(c);
+    PrintText(file, unixRecord, Ending::kEndLine);
+  }
   run.files.CloseFile(number);
 }
 

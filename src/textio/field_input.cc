@@ -11,10 +11,13 @@ void Collect(std::string& value, unsigned char byte, CallSite site) {
   value.push_back(static_cast<char>(byte));
 }
 
-// A CR has ended the line: an LF right after it belongs to that line end.
-void ConsumeLineFeedAfterCr(FileChannel& channel, CallSite site) {
+bool IsLineEnd(unsigned char byte) { return byte == kCr || byte == kLf; }
+
+// A CR or an LF has ended the line: the other one of the pair right after it belongs
+// to the same line end (CR LF, LF CR); a second of the same kind ends the next line.
+void ConsumeRestOfLineEnd(FileChannel& channel, unsigned char first, CallSite site) {
   auto next = channel.TakeByte(site);
-  if (next && *next != kLf) channel.PushBack();
+  if (next && (*next == first || !IsLineEnd(*next))) channel.PushBack();
 }
 
 }  // namespace
@@ -26,7 +29,6 @@ bool AtEndOfFile(FileChannel& channel, CallSite site) {
 }
 
 std::string ReadField(FileChannel& channel, CallSite site) {
-  const bool unix = channel.unixText();
   auto byte = channel.TakeByte(site);
   if (!byte) Fail(FailureNumber::kInputPastEndOfFile, site);
   while (*byte == ' ') {
@@ -45,32 +47,19 @@ std::string ReadField(FileChannel& channel, CallSite site) {
     do byte = channel.TakeByte(site);
     while (byte && *byte == ' ');
     if (!byte || *byte == ',') return value;
-    if (*byte == kCr)
-      ConsumeLineFeedAfterCr(channel, site);
-    else if (!(unix && *byte == kLf))
+    if (IsLineEnd(*byte))
+      ConsumeRestOfLineEnd(channel, *byte, site);
+    else
       channel.PushBack();
     return value;
   }
 
-  bool afterLineFeed = false;
   for (; byte; byte = channel.TakeByte(site)) {
     if (*byte == ',') break;
-    if (*byte == kLf) {
-      if (unix) break;
-      // On DOS a line feed alone ends nothing, and a CR right after line feeds is
-      // taken as part of them.
-      afterLineFeed = true;
-      continue;
-    }
-    if (*byte == kCr) {
-      if (afterLineFeed) {
-        afterLineFeed = false;
-        continue;
-      }
-      ConsumeLineFeedAfterCr(channel, site);
+    if (IsLineEnd(*byte)) {
+      ConsumeRestOfLineEnd(channel, *byte, site);
       break;
     }
-    afterLineFeed = false;
     if (*byte != 0) Collect(value, *byte, site);
   }
 
@@ -86,12 +75,10 @@ std::string ReadField(FileChannel& channel, CallSite site) {
 }
 
 std::string ReadLine(FileChannel& channel, CallSite site) {
-  const bool unix = channel.unixText();
   auto byte = channel.TakeByte(site);
   if (!byte) Fail(FailureNumber::kInputPastEndOfFile, site);
   channel.PushBack();
   std::string value;
-  bool afterLineFeed = false;
   for (;;) {
     // The ordinary bytes up to the next CR, LF, NUL or Ctrl-Z in one piece.
     std::string_view block = channel.Buffered();
@@ -105,23 +92,14 @@ std::string ReadLine(FileChannel& channel, CallSite site) {
       if (value.size() + plain > kLongestString) Fail(FailureNumber::kIllegalFunctionCall, site);
       value.append(block.data(), plain);
       channel.Skip(plain);
-      afterLineFeed = false;
       continue;
     }
     byte = channel.TakeByte(site);
     if (!byte) break;
-    if (*byte == kCr) {
-      if (!afterLineFeed) {
-        ConsumeLineFeedAfterCr(channel, site);
-        break;
-      }
-    } else if (*byte == kLf) {
-      if (unix) break;
-      afterLineFeed = true;
-      Collect(value, *byte, site);
-      continue;
+    if (IsLineEnd(*byte)) {
+      ConsumeRestOfLineEnd(channel, *byte, site);
+      break;
     }
-    afterLineFeed = false;
     if (*byte != 0) Collect(value, *byte, site);
   }
   return value;

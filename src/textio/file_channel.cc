@@ -188,7 +188,8 @@ std::unique_ptr<FileChannel> FileChannels::Open(const std::string& name, int num
 
 void FileChannels::OpenInput(FileChannel& channel, const ResolvedFile& resolved, CallSite site) {
   channel.file_ = OsFile::OpenForInput(resolved.hostPath, site);
-  channel.unixText_ = !channel.file_.ProbeText(site).hasCr;
+  TextProbe probe = channel.file_.ProbeText(site);
+  channel.unixText_ = probe.hasLf && !probe.hasCr;
 }
 
 void FileChannels::OpenOutput(FileChannel& channel, const ResolvedFile& resolved, CallSite site) {

@@ -56,7 +56,8 @@ class FileChannel final : public PrintChannel {
   /// Input: the number, from 1, of the line that holds the byte at this offset, each of
   /// CR LF, LF CR, CR and LF ending one line, as an editor counts them.
   int LineAt(std::int64_t offset, CallSite site = CallSite::Here());
-  /// Input: the file holds no CR before its first Ctrl-Z, so each LF ends a line.
+  /// Input: the text up to the first Ctrl-Z holds an LF and no CR, as a Unix text
+  /// file does.
   bool unixText() const { return unixText_; }
 
   /// Append: the byte right before the place where writing starts, if any.

@@ -1,7 +1,8 @@
 // FILES.BBS files from real boards, run through tolv as they are: whatever they hold,
 // every entry is listed as found or as missing, and a rewrite gives back the same
-// lines in the same order, each ending in CR LF. Under LONGNAMES the long names are
-// found and listed whole, and "/U" adds no file that an entry names.
+// lines in the same order, each ending in CR LF, or in LF in a Unix text file. Under
+// LONGNAMES the long names are found and listed whole, and "/U" adds no file that an
+// entry names.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,20 +26,28 @@ constexpr std::string_view kMissing = "<missing> ";
 constexpr std::string_view kPlacedSize = "     123 ";
 
 // The lines of a FILES.BBS as the reading rules give them: nothing after the first
-// Ctrl-Z, NUL bytes dropped, lines ending at CR LF, or at LF in a file without any CR.
+// Ctrl-Z, NUL bytes dropped, each of CR LF, LF CR, CR and LF ending one line.
 std::vector<std::string> LinesOf(std::string bytes) {
   bytes = bytes.substr(0, bytes.find('\x1a'));
   bytes.erase(std::remove(bytes.begin(), bytes.end(), '\0'), bytes.end());
-  const std::string end = bytes.find('\r') == std::string::npos ? "\n" : "\r\n";
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < bytes.size()) {
-    std::size_t stop = bytes.find(end, start);
+    std::size_t stop = bytes.find_first_of("\r\n", start);
     if (stop == std::string::npos) stop = bytes.size();
     lines.push_back(bytes.substr(start, stop - start));
-    start = stop + end.size();
+    start = stop + 1;
+    if (stop < bytes.size() && start < bytes.size() &&
+        (bytes[start] == '\r' || bytes[start] == '\n') && bytes[start] != bytes[stop])
+      ++start;
   }
   return lines;
+}
+
+// A Unix text file: an LF and no CR before the first Ctrl-Z.
+bool IsUnixText(const std::string& bytes) {
+  std::string text = bytes.substr(0, bytes.find('\x1a'));
+  return text.find('\n') != std::string::npos && text.find('\r') == std::string::npos;
 }
 
 // expected.txt: "<what> <count>" per line, counted from the FILES.BBS text itself.
@@ -135,9 +144,11 @@ void ListAndRewrite(const std::string& folderName, bool longNames) {
   EXPECT_EQ(expected["entries"], found + missing);
   EXPECT_EQ(expected[longNames ? "long-found" : "found"], found);
 
-  // The rewrite: the same lines in the same order, each with CR LF.
+  // The rewrite: the same lines in the same order, each with CR LF, or with LF in a
+  // Unix text file.
+  const char* lineEnd = IsUnixText(original) ? "\n" : "\r\n";
   std::string rewritten;
-  for (const std::string& line : lines) rewritten += line + "\r\n";
+  for (const std::string& line : lines) rewritten += line + lineEnd;
   EXPECT_EQ(rewritten, ReadBytes(work.path() / "AREA" / "FILES.BBS"));
 }
 

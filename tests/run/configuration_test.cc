@@ -396,11 +396,15 @@ TEST(Configuration, UnixLineEndsEndLines) {
   EXPECT_TRUE(r.settings.listAreas);
   EXPECT_EQ(0, r.settings.areaCount());
 
-  // One CR makes it a DOS file, where a line feed alone ends nothing.
-  Reading dos = Read("NODATE\nNOSIZE\r\n");
-  EXPECT_EQ("UNKNOWN COMMAND: NODATENOSIZE\n", dos.console);
-  EXPECT_FALSE(dos.settings.noDate);
-  EXPECT_FALSE(dos.settings.noSize);
+  // Every kind of line end ends a line, mixed in one file too: a Unix tool's lines
+  // appended to a DOS configuration, or one CR LF line among LF lines.
+  for (const char* mixed : {"NODATE\nNOSIZE\r\nLISTAREAS\n", "NODATE\r\nNOSIZE\nLISTAREAS\r\n",
+                            "NODATE\rNOSIZE\n\rLISTAREAS", "NODATE\n\rNOSIZE\r\rLISTAREAS\n\n"}) {
+    Reading m = Read(mixed);
+    EXPECT_EQ(0, m.failure) << mixed;
+    EXPECT_EQ("", m.console) << mixed;
+    EXPECT_TRUE(m.settings.noDate && m.settings.noSize && m.settings.listAreas) << mixed;
+  }
 }
 
 TEST(Configuration, EndingInsideAKeywordsFields) {

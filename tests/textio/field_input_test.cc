@@ -87,8 +87,8 @@ TEST(FieldInput, FieldsOfDosTextFiles) {
           {"tab then quote: the text between the quotes", "\t\"ab\"cd,x\r\n", {"ab", "x"}},
           {"tab then quote without a closing one", "\t\"ab  \r\n", {"ab  "}},
           {"a quote inside an unquoted field stays", "ab\"c\"d\r\n", {"ab\"c\"d"}},
-          {"LF alone is dropped and ends nothing", "a\nb,c\r\n", {"ab", "c"}},
-          {"LF CR inside a field", "a\n\rb\r\n", {"ab"}},
+          {"LF alone ends a field", "a\nb,c\r\n", {"a", "b", "c"}},
+          {"LF CR ends a field", "a\n\rb\r\n", {"a", "b"}},
           {"CR CR LF: a field, then an empty one", "a\r\r\nb\r\n", {"a", "", "b"}},
           {"lone CR ends a field", "a\rb\r\n", {"a", "b"}},
           {"NUL vanishes", "a\0b,\"c\0d\"\r\n"s, {"ab", "cd"}},
@@ -111,8 +111,8 @@ TEST(FieldInput, LinesOfDosTextFiles) {
           {"nothing is trimmed or split", "\t a, \"b\" ,c  \r\n", {"\t a, \"b\" ,c  "}},
           {"empty lines", "\r\n\r\n", {"", ""}},
           {"lone CR ends a line", "a\rb\r\n", {"a", "b"}},
-          {"LF alone is kept and ends nothing", "a\nb\nc\r\n", {"a\nb\nc"}},
-          {"LF CR inside a line", "a\n\rb\r\n", {"a\n\rb"}},
+          {"LF alone ends a line", "a\nb\nc\r\n", {"a", "b", "c"}},
+          {"LF CR ends a line", "a\n\rb\r\n", {"a", "b"}},
           {"CR CR LF: a line, then an empty one", "a\r\r\nb", {"a", "", "b"}},
           {"NUL vanishes", "x\0y\r\n"s, {"xy"}},
           {"last line without CR LF", "a\r\nlast", {"a", "last"}},
@@ -135,8 +135,8 @@ TEST(FieldInput, UnixTextFilesEndLinesAtLineFeeds) {
           {"blanks before the LF go", "a  \n b\n", {"a", "b"}},
           {"quotes still keep an LF", "\"x\ny\"\nz\n", {"x\ny", "z"}},
           {"LF after the closing quote", "\"x\"  \ny\n", {"x", "y"}},
-          {"a CR after the first Ctrl-Z does not count", "a\nb\x1a\r\nc", {"a", "b"}},
-          {"one CR anywhere makes a DOS file", "a\nb\nc\r\n", {"abc"}},
+          {"nothing after the first Ctrl-Z is read", "a\nb\x1a\r\nc", {"a", "b"}},
+          {"a CR LF among LF lines", "a\nb\nc\r\nd\n", {"a", "b", "c", "d"}},
           {"blanks only up to the end", "a\n   ", {"a"}, kPastEnd},
       },
       Reader::kFields);
@@ -144,10 +144,53 @@ TEST(FieldInput, UnixTextFilesEndLinesAtLineFeeds) {
       {
           {"each LF ends a line", "a\nb\n", {"a", "b"}},
           {"an empty line", "a\n\nb", {"a", "", "b"}},
-          {"a CR after the first Ctrl-Z does not count", "a\nb\x1a\rc", {"a", "b"}},
-          {"one CR anywhere makes a DOS file", "a\nb\nc\r\n", {"a\nb\nc"}},
+          {"nothing after the first Ctrl-Z is read", "a\nb\x1a\rc", {"a", "b"}},
+          {"a CR LF among LF lines", "a\nb\nc\r\nd\n", {"a", "b", "c", "d"}},
       },
       Reader::kLines);
+}
+
+// CR LF, LF CR, a CR alone and an LF alone each end one line, and a field with it;
+// the pair is read from the left, so CR LF CR is a pair and a CR alone.
+TEST(FieldInput, EveryKindOfLineEndEndsOneLine) {
+  const struct {
+    const char* bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a\r\nb", {"a", "b"}},
+      {"a\n\rb", {"a", "b"}},
+      {"a\rb", {"a", "b"}},
+      {"a\nb", {"a", "b"}},
+      {"a\r\rb", {"a", "", "b"}},
+      {"a\n\nb", {"a", "", "b"}},
+      {"a\r\n\r\nb", {"a", "", "b"}},
+      {"a\n\r\n\rb", {"a", "", "b"}},
+      {"a\r\n\rb", {"a", "", "b"}},
+      {"a\n\r\nb", {"a", "", "b"}},
+      {"a\r\n\nb", {"a", "", "b"}},
+      {"a\n\r\rb", {"a", "", "b"}},
+      {"a\r\r\nb", {"a", "", "b"}},
+      {"a\r\n\r\n", {"a", ""}},
+      {"\n\r\n\r", {"", ""}},
+      {"a\rb\nc\r\nd\n\re", {"a", "b", "c", "d", "e"}},
+      {"GONE.ZIP old\nB.ZIP second\nC.ZIP third\r\nD.ZIP x\n",
+       {"GONE.ZIP old", "B.ZIP second", "C.ZIP third", "D.ZIP x"}},
+      {"DOS line\r\nappended\nby a Unix tool\n", {"DOS line", "appended", "by a Unix tool"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.lines, ReadAll(c.bytes, Reader::kLines).values) << c.bytes;
+    // Without commas or quotes, each line is one field, trimmed.
+    EXPECT_EQ(c.lines, ReadAll(c.bytes, Reader::kFields).values) << c.bytes;
+  }
+  Check(
+      {
+          {"commas and every line end", "x,y\nz\r\nw\n\rv\rq", {"x", "y", "z", "w", "v", "q"}},
+          {"LF CR after the closing quote", "\"q\"\n\rnext", {"q", "next"}},
+          {"blanks and LF after the closing quote", "\"q\"  \nnext", {"q", "next"}},
+          {"LF LF after the closing quote", "\"q\"\n\nnext", {"q", "", "next"}},
+          {"quotes keep the line ends inside", "\"a\nb\rc\"\nd", {"a\nb\rc", "d"}},
+      },
+      Reader::kFields);
 }
 
 TEST(FieldInput, ReadsContinueWhereThePreviousStopped) {
@@ -232,6 +275,10 @@ TEST(FieldInput, LinesAndFieldsCrossBlockBoundaries) {
            Then(leadLines, {last, "b"})},
           {"CR ends a block, the next starts with data", lead + last + "\rb\r\n",
            Then(leadLines, {last, "b"})},
+          {"LF ends a block, CR starts the next", lead + last + "\n\rb\n",
+           Then(leadLines, {last, "b"})},
+          {"CR ends a block, another CR starts the next", lead + last + "\r\rb",
+           Then(leadLines, {last, "", "b"})},
           {"Ctrl-Z starts the second block",
            lead + full +
                "\x1a"

@@ -86,6 +86,26 @@ TEST(FileChannel, OutputCreatesANewFileWithItsNameAsWritten) {
   EXPECT_EQ("x\r\n", ReadBytes(f.dir / "NewList.Txt"));
 }
 
+// A Unix text file, which a rewrite keeps in LF line ends: an LF and no CR before the
+// first Ctrl-Z.
+TEST(FileChannel, UnixTextIsLineFeedsWithoutCr) {
+  const struct {
+    std::string bytes;
+    bool unixText;
+  } cases[] = {
+      {"a\nb\n", true},    {"a\nb", true},    {"a\nb\x1a\r\n", true}, {"", false},
+      {"abc", false},      {"\x1a\n", false}, {"a\r\nb\n", false},    {"a\nb\r", false},
+      {"a\n\rb\n", false}, {"a\rb", false},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    WriteBytes(f.dir / "FILES.BBS", c.bytes);
+    f.files.OpenFile(f.dir / "FILES.BBS", 1, OpenMode::kInput);
+    EXPECT_EQ(c.unixText, f.files.Channel(1).unixText()) << c.bytes;
+    f.files.CloseFile(1);
+  }
+}
+
 TEST(FileChannel, AppendStartsAtACtrlZInTheLast128Bytes) {
   const std::string tail200 = "A" + std::string(9, 'a') + "\x1a" + std::string(199, 'b');
   const std::string at172 = std::string(172, 'c') + "\x1a" + std::string(127, 'd');
