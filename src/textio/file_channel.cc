@@ -166,6 +166,9 @@ std::unique_ptr<FileChannel> FileChannels::Open(const std::string& name, int num
       if (open->fullPath() == channel->fullPath()) Fail(FailureNumber::kFileAlreadyOpen, site);
     // A file without any write bit is read-only, as the DOS attribute was, even to root.
     if (IsWriteProtected(resolved.hostPath)) Fail(FailureNumber::kPathFileAccessError, site);
+    // A link planted in an upload directory must not steer a write outside the board.
+    if (mode != OpenMode::kOutput && !LinkOwnersMatchTarget(resolved.hostPath))
+      Fail(FailureNumber::kPathFileAccessError, site);
   }
   switch (mode) {
     case OpenMode::kInput:
@@ -225,10 +228,11 @@ void FileChannels::OpenAppend(FileChannel& channel, const ResolvedFile& resolved
 }
 
 void FileChannels::OpenReplace(FileChannel& channel, const ResolvedFile& resolved, CallSite site) {
-  // Refused before anything changes: a file that may not be written, a directory's
-  // name, or a directory that does not let the new text in.
+  // Refused before anything changes: what is not a regular file (a device node must
+  // never be renamed over), a file that may not be written, or a directory that does
+  // not let the new text in.
   if (resolved.exists) {
-    if (IsDirectory(resolved.hostPath)) Fail(FailureNumber::kPathFileAccessError, site);
+    if (!IsRegularFile(resolved.hostPath)) Fail(FailureNumber::kBadFileMode, site);
     if (int error = WriteAccessError(resolved.hostPath))
       Fail(FailureForError(error, OsOperation::kOpenOutput), site);
   }

@@ -25,6 +25,43 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
   return fd;
 }
 
+// Opens without waiting: a FIFO with no writer (or, for writing, no reader) or a
+// device waiting for its carrier would hold an ordinary open forever.
+int OpenWithoutWaiting(const std::string& path, int flags, mode_t mode = 0) {
+  return OpenRetrying(path, flags | O_NONBLOCK | O_NOCTTY, mode);
+}
+
+// Once open, the file is read and written as any other.
+void WaitFromHereOn(int fd) {
+  int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+}
+
+bool ExistsButIsNotRegular(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+// The configuration and FILES.BBS must be regular files: a FIFO would block the run, a
+// device would read without end or be replaced by a rewrite. What was opened is judged
+// by its descriptor, so nothing can take the name's place between the test and the use.
+int OpenRegularFile(const std::string& path, int flags, OsOperation operation, CallSite site) {
+  int fd = OpenWithoutWaiting(path, flags, 0666);
+  if (fd < 0) {
+    int error = errno;
+    // A socket cannot be opened at all, and says so only by its errno.
+    if (ExistsButIsNotRegular(path)) Fail(FailureNumber::kBadFileMode, site);
+    FailWith(error, operation, site);
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    Fail(FailureNumber::kBadFileMode, site);
+  }
+  WaitFromHereOn(fd);
+  return fd;
+}
+
 unsigned CurrentUmask() {
   mode_t mask = ::umask(0);
   ::umask(mask);
@@ -91,24 +128,18 @@ OsFile& OsFile::operator=(OsFile&& other) noexcept {
 OsFile::~OsFile() { CloseQuietly(); }
 
 OsFile OsFile::OpenForInput(const std::string& path, CallSite site) {
-  int fd = OpenRetrying(path, O_RDONLY);
-  if (fd < 0) FailWith(errno, OsOperation::kOpenInput, site);
-  OsFile file(fd, path);
-  struct stat info;
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode))
-    Fail(FailureNumber::kPathFileAccessError, site);
-  return file;
+  return OsFile(OpenRegularFile(path, O_RDONLY, OsOperation::kOpenInput, site), path);
 }
 
 OsFile OsFile::OpenForOutput(const std::string& path, CallSite site) {
-  int fd = OpenRetrying(path, O_WRONLY | O_CREAT, 0666);
+  int fd = OpenWithoutWaiting(path, O_WRONLY | O_CREAT, 0666);
   if (fd < 0) FailWith(errno, OsOperation::kOpenOutput, site);
+  WaitFromHereOn(fd);
   return OsFile(fd, path);
 }
 
 OsFile OsFile::OpenForAppend(const std::string& path, CallSite site) {
-  int fd = OpenRetrying(path, O_RDWR | O_CREAT, 0666);
-  if (fd < 0) FailWith(errno, OsOperation::kOpenAppend, site);
+  int fd = OpenRegularFile(path, O_RDWR | O_CREAT, OsOperation::kOpenAppend, site);
   return OsFile(fd, path);
 }
 
@@ -230,9 +261,31 @@ int WriteAccessError(const std::string& path) {
   return ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
 }
 
-bool IsDirectory(const std::string& path) {
+bool IsRegularFile(const std::string& path) {
   struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool LinkOwnersMatchTarget(const std::string& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+  struct stat target;
+  // A link that leads nowhere would have a new file made wherever it points.
+  if (::stat(path.c_str(), &target) != 0) return false;
+  std::string link = path;
+  // No more links than the system itself follows before it gives up.
+  for (int hops = 0; hops < 40; ++hops) {
+    if (info.st_uid != target.st_uid) return false;
+    std::vector<char> text(PATH_MAX + 1);
+    ssize_t length = ::readlink(link.c_str(), text.data(), text.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= text.size()) return false;
+    std::string next(text.data(), static_cast<std::size_t>(length));
+    if (next.front() != '/') next = link.substr(0, link.find_last_of('/') + 1) + next;
+    link = std::move(next);
+    if (::lstat(link.c_str(), &info) != 0) return false;
+    if (!S_ISLNK(info.st_mode)) return true;
+  }
+  return false;
 }
 
 unsigned PermissionsFor(const std::string& path) {

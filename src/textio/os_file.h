@@ -33,11 +33,15 @@ class OsFile {
   OsFile& operator=(const OsFile&) = delete;
   ~OsFile();
 
-  /// Opens an existing file for reading; a directory fails with "Path/File access error".
+  /// Opens an existing regular file for reading. Anything else of that name (a
+  /// directory, device, FIFO or socket) is "Bad file mode" before a byte is read, and
+  /// the open never waits.
   static OsFile OpenForInput(const std::string& path, CallSite site);
   /// Opens for writing, creating the file when it does not exist; nothing is cut yet.
+  /// A FIFO with no reader fails rather than waits for one.
   static OsFile OpenForOutput(const std::string& path, CallSite site);
-  /// Opens for reading and writing, creating the file when it does not exist.
+  /// Opens for reading and writing, creating the file when it does not exist. As for
+  /// input, only a regular file is opened.
   static OsFile OpenForAppend(const std::string& path, CallSite site);
   /// Creates a new, empty temporary file "." + name + ".tolv-XXXXXX" in the directory,
   /// with the given permission bits.
@@ -82,8 +86,11 @@ bool IsWriteProtected(const std::string& path);
 /// 0 when this process may write the existing file, otherwise the errno that says
 /// why not (EACCES, or EROFS on a read-only file system).
 int WriteAccessError(const std::string& path);
-/// True when the path names a directory, through symbolic links.
-bool IsDirectory(const std::string& path);
+/// True when the path names a regular file, through symbolic links.
+bool IsRegularFile(const std::string& path);
+/// True unless the path is a symbolic link, or a chain of them, with a link whose owner
+/// is not the owner of the file the chain leads to.
+bool LinkOwnersMatchTarget(const std::string& path);
 /// Permission bits of an existing file, or those a new file gets.
 unsigned PermissionsFor(const std::string& path);
 /// Replaces `target` by `temporary` in one rename.

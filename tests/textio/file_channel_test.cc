@@ -1,7 +1,11 @@
 #include "textio/file_channel.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -315,10 +319,10 @@ TEST(FileChannel, OpeningFailures) {
       {f.dir / "NODIR/X.TXT", M::kReplace, 76},
       {f.dir / "FILE.TXT/X.TXT", M::kOutput, 76},
       {f.dir / "MISSING.TXT", M::kInput, 53},
-      {f.dir / "sub", M::kInput, 75},
+      {f.dir / "sub", M::kInput, 54},
       {f.dir / "sub", M::kOutput, 75},
-      {f.dir / "SUB", M::kAppend, 75},
-      {f.dir / "sub", M::kReplace, 75},
+      {f.dir / "SUB", M::kAppend, 54},
+      {f.dir / "sub", M::kReplace, 54},
       {f.dir / "sub/", M::kOutput, 75},
       {f.dir / "RO.TXT", M::kOutput, 75},
       {f.dir / "RO.TXT", M::kAppend, 75},
@@ -334,6 +338,63 @@ TEST(FileChannel, OpeningFailures) {
   EXPECT_EQ((std::vector<std::string>{"FILE.TXT", "RO.TXT", "RX.TXT", "sub"}),
             NamesIn(f.dir.path()));
   EXPECT_TRUE(fs::is_empty(f.dir.path() / "sub"));
+}
+
+// A FIFO would block the run, a device read without end or be renamed over: what is
+// read, appended to or replaced must be a regular file. A listing may be any file, but
+// opening it never waits for a reader.
+TEST(FileChannel, OnlyRegularFilesAreReadAppendedToOrReplaced) {
+  ::alarm(20);  // a blocked open is a failure, not a hang
+  Fixture f;
+  ASSERT_EQ(0, ::mkfifo((f.dir / "FIFO").c_str(), 0666));
+  int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string socketPath = f.dir / "SOCKET";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+  ASSERT_EQ(0, ::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address));
+  fs::create_symlink("/dev/null", f.dir.path() / "NULL");
+  fs::create_symlink("FIFO", f.dir.path() / "TOFIFO");
+  // Only a device node of the test's own may be offered for replacing.
+  const bool ownDevice = ::mknod((f.dir / "DEVICE").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  using M = OpenMode;
+  struct Case {
+    std::string name;
+    OpenMode mode;
+    int failure;
+  };
+  std::vector<Case> cases = {
+      {f.dir / "FIFO", M::kInput, 54},     {f.dir / "FIFO", M::kAppend, 54},
+      {f.dir / "FIFO", M::kReplace, 54},   {f.dir / "TOFIFO", M::kInput, 54},
+      {f.dir / "TOFIFO", M::kReplace, 54}, {f.dir / "SOCKET", M::kInput, 54},
+      {f.dir / "SOCKET", M::kAppend, 54},  {f.dir / "SOCKET", M::kReplace, 54},
+      {f.dir / "NULL", M::kInput, 54},     {f.dir / "NULL", M::kAppend, 54},
+      {f.dir / "FIFO", M::kOutput, 68},    {f.dir / "NULL", M::kOutput, 0},
+  };
+  if (ownDevice) {
+    cases.push_back({f.dir / "DEVICE", M::kInput, 54});
+    cases.push_back({f.dir / "DEVICE", M::kAppend, 54});
+    cases.push_back({f.dir / "DEVICE", M::kReplace, 54});
+  }
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.failure, FailureOf([&] { f.files.OpenFile(c.name, 1, c.mode); })) << c.name;
+    EXPECT_EQ(0, FailureOf([&] { f.files.CloseFile(1); })) << c.name;
+  }
+  struct stat info;
+  ASSERT_EQ(0, ::lstat((f.dir / "FIFO").c_str(), &info));
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  ASSERT_EQ(0, ::lstat((f.dir / "SOCKET").c_str(), &info));
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  if (ownDevice) {
+    ASSERT_EQ(0, ::lstat((f.dir / "DEVICE").c_str(), &info));
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+  }
+  std::vector<std::string> names = {"FIFO", "NULL", "SOCKET", "TOFIFO"};
+  if (ownDevice) names.insert(names.begin(), "DEVICE");
+  EXPECT_EQ(names, NamesIn(f.dir.path()));
+  ::close(server);
+  ::alarm(0);
 }
 
 TEST(FileChannel, ExistingComponentsAreFoundWhateverTheirCase) {
