@@ -195,16 +195,21 @@ ResolvedDirectory DirectoryCache::ResolveDirectory(std::string_view dosDirectory
     std::string candidate = JoinPath(current, component);
     struct stat info;
     bool exists = ::stat(candidate.c_str(), &info) == 0;
-    if (!exists) {
-      if (auto listing = Listing(current).listing) {
-        if (auto match = listing->MatchName(component)) {
-          candidate = JoinPath(current, *match);
-          exists = ::stat(candidate.c_str(), &info) == 0;
-        }
+    // Only a name that is not there is looked for in other letter case; a directory
+    // that cannot be searched says so. A directory that may be searched but not read
+    // leaves the name not found; a failure of the reading itself is told.
+    int error = exists ? 0 : errno;
+    if (error == ENOENT) {
+      ListingResult read = Listing(current);
+      if (read.error != EACCES && read.error != EPERM && read.error != 0) error = read.error;
+      if (auto match = read.listing ? read.listing->MatchName(component) : std::nullopt) {
+        candidate = JoinPath(current, *match);
+        exists = ::stat(candidate.c_str(), &info) == 0;
+        error = exists ? 0 : errno;
       }
     }
     if (!exists) {
-      result.error = ENOENT;
+      result.error = error;
       break;
     }
     if (!S_ISDIR(info.st_mode)) {
@@ -251,6 +256,10 @@ ResolvedFile DirectoryCache::ResolveFile(std::string_view dosName) {
   struct stat info;
   if (::lstat(JoinPath(file.directory, last).c_str(), &info) == 0) {
     file.exists = true;
+  } else if (errno != ENOENT) {
+    // A directory that cannot be searched hides whether the file is there.
+    file.error = errno;
+    return file;
   } else {
     auto listing = Listing(file.directory).listing;
     if (auto match = listing ? listing->MatchName(last) : std::nullopt) {

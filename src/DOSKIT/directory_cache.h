@@ -96,7 +96,9 @@ class DirectoryListing {
 struct ResolvedFile {
   /// 0; ENOENT or ENOTDIR when a directory of the path does not exist or is not one;
   /// EISDIR when the name ends in a separator or names "." or ".."; ENAMETOOLONG for
-  /// a component longer than 255 bytes.
+  /// a component longer than 255 bytes; the errno of a directory of the path that
+  /// cannot be searched (EACCES), or read where a name must be found in other letter
+  /// case.
   int error = 0;
   bool exists = false;    // hostPath names an existing entry; else the file is new
   std::string hostPath;   // directory + "/" + fileName
@@ -106,7 +108,8 @@ struct ResolvedFile {
 
 /// A DOS directory resolved to the host.
 struct ResolvedDirectory {
-  int error = 0;  // 0, or ENOENT / ENOTDIR / ENAMETOOLONG
+  int error = 0;  // 0, or ENOENT / ENOTDIR / ENAMETOOLONG, or why a directory of the
+                  // path could not be searched or read (EACCES, EIO, EMFILE)
   std::string hostPath;
 };
 

@@ -8,10 +8,21 @@
 #include "DOSKIT/dos_paths.h"
 
 namespace tolv {
+namespace {
+
+// A directory that is not there, a path through a file or a name too long names no
+// directory, and holds nothing to find; any other failure means a directory that is
+// there could not be searched or read.
+int Unreadable(int error) {
+  return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG ? 0 : error;
+}
+
+}  // namespace
 
 int DirectorySearch::FindFirst(std::string_view pathPrefix, std::string_view name,
                                [[maybe_unused]] int attribute) {
   record_ = SearchRecord{};
+  readError_ = 0;
   if (name.find_first_of("\\/:") != std::string_view::npos) return kDosFileNotFound;
 
   // DOS was given the prefix and the name as one string, so a prefix without its
@@ -25,10 +36,15 @@ int DirectorySearch::FindFirst(std::string_view pathPrefix, std::string_view nam
   if (pattern.find_first_of("\\/:") != std::string::npos) return kDosFileNotFound;
 
   ResolvedDirectory resolved = directories_.ResolveDirectory(directory);
-  if (resolved.error != 0) return kDosPathNotFound;
+  if (resolved.error != 0) {
+    readError_ = Unreadable(resolved.error);
+    return readError_ == EACCES || readError_ == EPERM ? kDosAccessDenied : kDosPathNotFound;
+  }
   ListingResult read = directories_.Listing(resolved.hostPath);
-  if (!read.listing)
+  if (!read.listing) {
+    readError_ = Unreadable(read.error);
     return read.error == EACCES || read.error == EPERM ? kDosAccessDenied : kDosPathNotFound;
+  }
   record_.listing = std::move(read.listing);
 
   record_.pattern = ParseDosPattern(pattern);
@@ -52,6 +68,15 @@ int DirectorySearch::FindFirst(std::string_view pathPrefix, std::string_view nam
     }
   }
   return Advance();
+}
+
+int DirectorySearch::ReadDirectory(std::string_view pathPrefix) {
+  // The directory that a search for every file would read.
+  std::string searchSpec(pathPrefix);
+  searchSpec.append("*.*");
+  ResolvedDirectory resolved = directories_.ResolveDirectory(DirectoryPart(searchSpec));
+  if (resolved.error != 0) return Unreadable(resolved.error);
+  return Unreadable(directories_.Listing(resolved.hostPath).error);
 }
 
 int DirectorySearch::FindNext() {

@@ -66,6 +66,15 @@ class DirectorySearch {
   /// The next file of the search begun by the last FindFirst.
   int FindNext();
 
+  /// Reads the directory of the path prefix, as FindFirst takes it, so that a directory
+  /// that cannot be read is met before anything depends on what it holds. 0 when it
+  /// was read, or when it does not exist (a search there finds nothing, and a file
+  /// there is "Path not found"); otherwise the errno that kept it from being read.
+  int ReadDirectory(std::string_view pathPrefix);
+  /// Why the last FindFirst could not read a directory that exists, as ReadDirectory
+  /// tells it: then it found nothing, but not because nothing is there. 0 otherwise.
+  int readError() const { return readError_; }
+
   /// The DOS name of the last file found: upper case, 8.3, no path.
   const std::string& EntryName() const;
   /// Its real name in the directory.
@@ -85,6 +94,7 @@ class DirectorySearch {
 
   DirectoryCache& directories_;
   SearchRecord record_;
+  int readError_ = 0;
 };
 
 /// Total and free space of the file system of a drive, in DOS's terms (on Linux the

@@ -1,5 +1,6 @@
 #include "areas/scan_pass.h"
 
+#include "areas/area_directory.h"
 #include "areas/description_file.h"
 #include "textio/print.h"
 
@@ -33,7 +34,7 @@ void RewriteDescriptionFile(RunState& run, const Area& area, const DescriptionTa
 NameTable BuildNofileMatches(RunState& run, const Area& area) {
   NameTable matches;
   for (const std::string& pattern : run.settings.noFilePatterns)
-    for (int found = run.search.FindFirst(area.path, pattern); found == kFound;
+    for (int found = FindFirstInArea(run, area, pattern); found == kFound;
          found = run.search.FindNext())
       matches.Add(run.search.EntryName());
   matches.Sort();
@@ -71,7 +72,7 @@ void ScanArea(RunState& run, Listings& listings, const Area& area, const NameTab
       table.keep[slot] = false;
       continue;
     }
-    if (run.search.FindFirst(area.path, entry.name) == kFound) {
+    if (FindFirstInArea(run, area, entry.name) == kFound) {
       // Under LONGNAMES an entry names its file by the real name as often as by the
       // DOS name, and NOFILE hides the file whichever it uses.
       if (settings.longNames && nofileMatches.Find(run.search.EntryName()) != 0) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DOSKIT/dos_names.h"
+#include "areas/area_directory.h"
 #include "areas/description_file.h"
 #include "areas/long_names.h"
 #include "textio/field_input.h"
@@ -49,7 +50,7 @@ void UpdateArea(RunState& run, const Area& area, const NameTable& nofileMatches)
   // listed by an entry of its real name, byte for byte, as the scan finds it by it.
   std::unordered_map<std::string, std::string> dosNameOf;
   std::unordered_map<std::string, std::string> realNameOf;  // under LONGNAMES
-  for (int found = run.search.FindFirst(area.path, "*.*"); found == kFound;
+  for (int found = FindFirstInArea(run, area, "*.*"); found == kFound;
        found = run.search.FindNext()) {
     names.Add(run.search.EntryName());
     const std::string& real = run.search.EntryRealName();
@@ -85,7 +86,7 @@ void UpdateArea(RunState& run, const Area& area, const NameTable& nofileMatches)
   // "README.TXT" lists readme.txt, so it is not added a second time. A pattern lists
   // nothing, as before.
   for (const std::string& name : entryNames)
-    if (!ParseDosPattern(name).hasWildcards && run.search.FindFirst(area.path, name) == kFound)
+    if (!ParseDosPattern(name).hasWildcards && FindFirstInArea(run, area, name) == kFound)
       if (std::size_t slot = names.Find(run.search.EntryName())) listed[slot] = true;
 
   for (std::size_t match = 1; match <= nofileMatches.Count(); ++match)

@@ -29,6 +29,8 @@ constexpr SourceModule kSourceModules[] = {
     {"terminal.cc", kDoskit},
     {"terminal.h", kDoskit},
     // areas/
+    {"area_directory.cc", kMainModule},
+    {"area_directory.h", kMainModule},
     {"description_file.cc", kMainModule},
     {"description_file.h", kMainModule},
     {"long_names.cc", kMainModule},

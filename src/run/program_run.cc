@@ -4,6 +4,7 @@
 
 #include "DOSKIT/directory_cache.h"
 #include "DOSKIT/directory_search.h"
+#include "areas/area_directory.h"
 #include "areas/scan_pass.h"
 #include "areas/update_pass.h"
 #include "base/version.h"
@@ -150,6 +151,7 @@ void ProcessArea(RunState& run, Listings& listings) {
   PrintText(console, "... ");
   run.progressColumn = console.column() + 1;
 
+  ReadAreaDirectory(run, area);
   NameTable nofileMatches = BuildNofileMatches(run, area);
   listings.AreaStart(run.currentArea, area);
   // The totals still hold the previous area's counts here, and its !H and !I show them.

@@ -1,7 +1,6 @@
 #include "textio/file_channel.h"
 
 #include <algorithm>
-#include <cerrno>
 
 #include "DOSKIT/directory_cache.h"
 #include "DOSKIT/dos_names.h"
@@ -146,16 +145,7 @@ void FileChannels::OpenFile(std::string_view name, int number, OpenMode mode, Ca
 std::unique_ptr<FileChannel> FileChannels::Open(const std::string& name, int number, OpenMode mode,
                                                 CallSite site) {
   ResolvedFile resolved = directories_.ResolveFile(name);
-  switch (resolved.error) {
-    case 0:
-      break;
-    case ENAMETOOLONG:
-      Fail(FailureNumber::kBadFileName, site);
-    case EISDIR:
-      Fail(FailureNumber::kPathFileAccessError, site);
-    default:
-      Fail(FailureNumber::kPathNotFound, site);
-  }
+  if (resolved.error != 0) Fail(FailureForError(resolved.error, OsOperation::kReadDirectory), site);
   if (mode == OpenMode::kInput && !resolved.exists) Fail(FailureNumber::kFileNotFound, site);
 
   auto channel = std::make_unique<FileChannel>(number, mode, UpperCaseAscii(resolved.hostPath),

@@ -95,6 +95,9 @@ FailureNumber FailureForError(int error, OsOperation operation) {
       return FailureNumber::kDeviceIoError;
     case ENAMETOOLONG:
       return FailureNumber::kBadFileName;
+    case EMFILE:
+    case ENFILE:
+      return FailureNumber::kTooManyFiles;
     case ENXIO:
     case ENODEV:
       return FailureNumber::kDeviceUnavailable;

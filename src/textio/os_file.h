@@ -12,7 +12,7 @@
 
 namespace tolv {
 
-enum class OsOperation { kOpenInput, kOpenOutput, kOpenAppend, kRead, kWrite };
+enum class OsOperation { kOpenInput, kOpenOutput, kOpenAppend, kRead, kWrite, kReadDirectory };
 
 /// The failure that an errno means for the operation.
 FailureNumber FailureForError(int error, OsOperation operation);

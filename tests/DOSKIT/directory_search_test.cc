@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "DOSKIT/dos_paths.h"
 #include "base/failure.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace tolv {
 namespace {
@@ -253,14 +257,50 @@ TEST_F(DirectorySearchTest, DirectoryThatCannotBeSearched) {
   EXPECT_EQ(kDosNoMoreFiles, search_.FindNext());
 }
 
+// Root reads every directory; the refusals are seen as "nobody" then.
 TEST_F(DirectorySearchTest, UnreadableDirectory) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every directory";
-  fs::create_directory(folder_.path() / "CLOSED");
+  std::string why;
+  std::optional<testing::User> user = testing::UnprivilegedUser(why);
+  if (!user) GTEST_SKIP() << why;
+  fs::create_directories(folder_.path() / "CLOSED/INNER");
+  fs::create_directories(folder_.path() / "UNREAD");
   WriteBytes(folder_ / "CLOSED/FILE.TXT", "a file");
+  WriteBytes(folder_ / "UNREAD/FILE.TXT", "a file");
+  testing::GiveTree(folder_.path(), *user);
   fs::permissions(folder_.path() / "CLOSED", fs::perms::none);
-  EXPECT_NE(kFound, search_.FindFirst(folder_ / "CLOSED/", "*.*"));
-  EXPECT_NE(kFound, search_.FindFirst(folder_ / "CLOSED/", "FILE.TXT"));
-  EXPECT_EQ(kDosNoMoreFiles, search_.FindNext());
+  fs::permissions(folder_.path() / "UNREAD", fs::perms::owner_write | fs::perms::owner_exec |
+                                                 fs::perms::group_exec | fs::perms::others_exec);
+  const std::string closed = folder_ / "CLOSED/";
+  const std::string inner = folder_ / "CLOSED/INNER/";
+  const std::string unread = folder_ / "UNREAD/";
+  const std::string missing = folder_ / "MISSING/";
+  // Each check a number of its own, so a failing one is told by the exit status.
+  int status = testing::RunAsUser(*user, [&] {
+    DirectoryCache cache;
+    DirectorySearch search(cache);
+    const struct {
+      std::string directory;
+      const char* name;
+      int error;
+    } cases[] = {
+        {closed, "*.*", EACCES}, {closed, "FILE.TXT", EACCES}, {inner, "*.*", EACCES},
+        {unread, "*.*", EACCES}, {unread, "FILE.TXT", EACCES}, {missing, "*.*", 0},
+    };
+    int check = 1;
+    for (const auto& c : cases) {
+      if (search.FindFirst(c.directory, c.name) == kFound) return check;
+      if (search.readError() != c.error) return check + 1;
+      if (search.FindNext() != kDosNoMoreFiles) return check + 2;
+      if (search.ReadDirectory(c.directory) != c.error) return check + 3;
+      check += 4;
+    }
+    // An area of an empty path is the current directory.
+    if (::chdir(unread.c_str()) != 0) return check;
+    DirectoryCache here;
+    if (DirectorySearch(here).ReadDirectory("") != EACCES) return check + 1;
+    return 0;
+  });
+  EXPECT_EQ(0, status) << "check " << status << " failed (-1: could not run as the user)";
 }
 
 TEST(DirectorySearch, DosFormsOfTheDirectory) {

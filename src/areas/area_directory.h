@@ -1,0 +1,23 @@
+// The directory of one area, as the passes search it. A directory that is there but
+// cannot be read must never pass for an empty one: every entry would count as missing,
+// and "/K/W" would empty FILES.BBS.
+#pragma once
+
+#include <string_view>
+
+#include "state/run_state.h"
+#include "state/settings.h"
+
+namespace tolv {
+
+/// Reads the area's directory at the start of its processing, before anything of the
+/// area is written. A directory that exists but cannot be read ends the run with why
+/// ("Path/File access error", "Device I/O error", "Too many files"); a missing one is
+/// left to the opening of its FILES.BBS.
+void ReadAreaDirectory(RunState& run, const Area& area);
+
+/// FindFirst for the name or pattern in the area's directory. A directory that can no
+/// longer be read ends the run as in ReadAreaDirectory.
+int FindFirstInArea(RunState& run, const Area& area, std::string_view name);
+
+}  // namespace tolv
