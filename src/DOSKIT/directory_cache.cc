@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <numeric>
-#include <unordered_set>
 
 #include "DOSKIT/dos_names.h"
 #include "DOSKIT/dos_paths.h"
@@ -78,28 +77,44 @@ int DirectoryListing::ReadEntries() {
   return 0;
 }
 
-// A file keeps its own upper-cased name when that is a valid 8.3 name no other file
-// takes first; among names that upper-case alike, the one first in byte order wins
-// (an all upper-case name always does). Every other file gets an alias made from its
-// own real name, so it stays the same until another file's name collides with it.
+// Each file wants its own upper-cased name when that is a valid 8.3 name, then the
+// aliases made from its own real name, attempt after attempt; without a collision it
+// gets the first of them. When several files want one name, the file that came into
+// the directory first gets it and the others go on to their next candidate, so a new
+// upload never takes the name, and with it the FILES.BBS entry, of a file that was
+// there before it. Only the files of a collision are asked when they arrived.
 void DirectoryListing::AssignDosNames() {
-  SortEntries(files_, [](const DirectoryEntry& e) -> const std::string& { return e.realName; });
-  std::unordered_set<std::string> taken;
-  taken.reserve(files_.size() * 2);
-  for (DirectoryEntry& file : files_) {
-    std::string upper = UpperCaseAscii(file.realName);
-    if (IsValidDosName(upper) && taken.insert(upper).second) file.dosName = std::move(upper);
+  const std::size_t count = files_.size();
+  std::vector<std::string> ownNames(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string upper = UpperCaseAscii(files_[i].realName);
+    if (IsValidDosName(upper)) ownNames[i] = std::move(upper);
   }
-  for (DirectoryEntry& file : files_) {
-    if (!file.dosName.empty()) continue;
-    for (int attempt = 0;; ++attempt) {
-      std::string alias = DosAlias(file.realName, attempt);
-      if (taken.insert(alias).second) {
-        file.dosName = std::move(alias);
-        break;
+  auto candidate = [&](std::size_t file, int attempt) {
+    if (ownNames[file].empty()) return DosAlias(files_[file].realName, attempt);
+    return attempt == 0 ? ownNames[file] : DosAlias(files_[file].realName, attempt - 1);
+  };
+
+  std::unordered_map<std::string, std::size_t> holders;
+  holders.reserve(count * 2);
+  std::vector<int> attempts(count, 0);
+  std::vector<std::optional<Arrival>> arrivals;  // asked for the files of collisions only
+  for (std::size_t next = 0; next < count; ++next) {
+    std::size_t placing = next;
+    for (;;) {
+      auto [slot, free] = holders.try_emplace(candidate(placing, attempts[placing]), placing);
+      if (free) break;
+      // The later arrival moves on; a holder that arrived later gives the name up.
+      std::size_t holder = slot->second;
+      if (ArrivedBefore(placing, holder, arrivals)) {
+        slot->second = placing;
+        placing = holder;
       }
+      ++attempts[placing];
     }
   }
+  for (auto& [name, file] : holders) files_[file].dosName = name;
+
   SortEntries(files_, [](const DirectoryEntry& e) -> const std::string& { return e.dosName; });
   byImage_.reserve(files_.size());
   byUpperRealName_.reserve(files_.size());
@@ -108,6 +123,33 @@ void DirectoryListing::AssignDosNames() {
     byImage_.emplace(std::string(files_[i].image.data(), 11), i);
     byUpperRealName_.emplace(UpperCaseAscii(files_[i].realName), i);
   }
+}
+
+bool DirectoryListing::ArrivedBefore(std::size_t a, std::size_t b,
+                                     std::vector<std::optional<Arrival>>& arrivals) const {
+  if (arrivals.empty()) arrivals.resize(files_.size());
+  for (std::size_t file : {a, b}) {
+    if (!arrivals[file]) arrivals[file] = ArrivalOf(files_[file].realName);
+  }
+  if (*arrivals[a] != *arrivals[b]) return *arrivals[a] < *arrivals[b];
+  return files_[a].realName < files_[b].realName;
+}
+
+// Nothing an uploader chooses (a name, a modification time) decides: the birth of the
+// directory entry, a link's own included, or where the file system keeps no birth
+// time, its last change. A file that is gone comes last.
+DirectoryListing::Arrival DirectoryListing::ArrivalOf(const std::string& realName) const {
+  const int at = directoryFd_ >= 0 ? directoryFd_ : AT_FDCWD;
+  const std::string name = directoryFd_ >= 0 ? realName : JoinPath(hostPath_, realName);
+  struct statx info;
+  if (::statx(at, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_CTIME, &info) == 0) {
+    const statx_timestamp& time = (info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_ctime;
+    return Arrival{time.tv_sec, time.tv_nsec};
+  }
+  struct stat status;
+  if (::fstatat(at, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+    return Arrival{status.st_ctim.tv_sec, static_cast<std::uint32_t>(status.st_ctim.tv_nsec)};
+  return Arrival{INT64_MAX, 0};
 }
 
 std::optional<std::size_t> DirectoryListing::FindImage(const std::array<char, 11>& image) const {

@@ -81,6 +81,17 @@ class DirectoryListing {
   explicit DirectoryListing(std::string hostPath) : hostPath_(std::move(hostPath)) {}
   int ReadEntries();
   void AssignDosNames();
+  /// When a file came into the directory, in seconds and nanoseconds.
+  struct Arrival {
+    std::int64_t seconds = 0;
+    std::uint32_t nanoseconds = 0;
+    auto operator<=>(const Arrival&) const = default;
+  };
+  /// True when file a came into the directory before file b: by birth time, else by
+  /// change time, then by real name. `arrivals` keeps what was asked of the system.
+  bool ArrivedBefore(std::size_t a, std::size_t b,
+                     std::vector<std::optional<Arrival>>& arrivals) const;
+  Arrival ArrivalOf(const std::string& realName) const;
 
   std::string hostPath_;
   int directoryFd_ = -1;  // the file sizes and dates are asked relative to it

@@ -52,19 +52,28 @@ int DirectorySearch::FindFirst(std::string_view pathPrefix, std::string_view nam
     // One hash lookup for the real name and one for the DOS name: no walk. A file of
     // exactly this real name comes first, so a long name finds its own file even when
     // cut to 8.3 it also names another one.
-    record_.candidates = record_.listing->FindRealName(pattern);
+    std::vector<std::size_t>& candidates = record_.candidates;
+    candidates = record_.listing->FindRealName(pattern);
     // Of names that differ only in letter case, the one written byte for byte is the
     // file meant: "readme.txt" must not show "README.txt" beside it.
     const auto& files = record_.listing->files();
-    auto exact = std::find_if(record_.candidates.begin(), record_.candidates.end(),
+    auto exact = std::find_if(candidates.begin(), candidates.end(),
                               [&](std::size_t index) { return files[index].realName == pattern; });
-    if (exact != record_.candidates.end())
-      std::rotate(record_.candidates.begin(), exact, exact + 1);
+    if (exact != candidates.end()) std::rotate(candidates.begin(), exact, exact + 1);
     if (record_.pattern.usable) {
-      if (auto byName = record_.listing->FindImage(record_.pattern.image);
-          byName && std::find(record_.candidates.begin(), record_.candidates.end(), *byName) ==
-                        record_.candidates.end())
-        record_.candidates.push_back(*byName);
+      if (auto byName = record_.listing->FindImage(record_.pattern.image)) {
+        const DirectoryEntry& holder = files[*byName];
+        auto known = std::find(candidates.begin(), candidates.end(), *byName);
+        // A name that is exactly a file's alias names that file: it was there first,
+        // and a later upload whose real name spells the alias must not take its entry.
+        if (UpperCaseAscii(pattern) == holder.dosName &&
+            UpperCaseAscii(holder.realName) != holder.dosName) {
+          if (known != candidates.end()) candidates.erase(known);
+          candidates.insert(candidates.begin(), *byName);
+        } else if (known == candidates.end()) {
+          candidates.push_back(*byName);
+        }
+      }
     }
   }
   return Advance();

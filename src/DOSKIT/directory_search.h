@@ -58,7 +58,8 @@ class DirectorySearch {
   /// directory. Only ordinary files are ever found, whatever `attribute` holds; files
   /// come in ascending byte order of their DOS names. A pattern without wildcards also
   /// matches the files of that real name, letter case ignored, and those come first,
-  /// the one whose real name is the name byte for byte before the others. A
+  /// the one whose real name is the name byte for byte before the others; but a name
+  /// that is exactly another file's alias finds that file first. A
   /// name holding "\", "/" or ":" never matches: a name read from a file must not
   /// reach outside its directory.
   int FindFirst(std::string_view pathPrefix, std::string_view name, int attribute = 0);

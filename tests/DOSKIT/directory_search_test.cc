@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DOSKIT/directory_cache.h"
@@ -212,8 +213,8 @@ TEST_F(DirectorySearchTest, LongRealNameFindsItsFile) {
 }
 
 TEST_F(DirectorySearchTest, NameWrittenByteForByteFindsItsOwnFileFirst) {
-  // Both upper-case to README.TXT; the upper-case one keeps it and comes first by DOS
-  // name, the other gets an alias.
+  // Both upper-case to README.TXT; the one there first (or, created at once, the first
+  // in byte order) keeps it and comes first by DOS name, the other gets an alias.
   WriteBytes(folder_ / "README.txt", "upper");
   WriteBytes(folder_ / "readme.txt", "lower one");
   const struct {
@@ -228,6 +229,24 @@ TEST_F(DirectorySearchTest, NameWrittenByteForByteFindsItsOwnFileFirst) {
   for (const auto& c : cases) {
     ASSERT_EQ(kFound, search_.FindFirst(Directory(), c.name)) << c.name;
     EXPECT_EQ(c.first, search_.EntryRealName()) << c.name;
+  }
+}
+
+// A later upload whose real name spells an earlier file's alias gets an alias of its
+// own, and the name, even written as the upload's name byte for byte, finds the
+// earlier file first.
+TEST_F(DirectorySearchTest, AnAliasFindsItsFileBeforeARealNameThatSpellsIt) {
+  WriteBytes(folder_ / "Lighthouse logo.gif", "the logo");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  WriteBytes(folder_ / "lig~wspk.gif", "upload");
+  for (const char* name : {"LIG~WSPK.GIF", "lig~wspk.gif"}) {
+    ASSERT_EQ(kFound, search_.FindFirst(Directory(), name)) << name;
+    EXPECT_EQ("Lighthouse logo.gif", search_.EntryRealName()) << name;
+    EXPECT_EQ("LIG~WSPK.GIF", search_.EntryName()) << name;
+    ASSERT_EQ(kFound, search_.FindNext()) << name;
+    EXPECT_EQ("lig~wspk.gif", search_.EntryRealName()) << name;
+    EXPECT_EQ("LIG~YLQC.GIF", search_.EntryName()) << name;
+    EXPECT_EQ(kDosNoMoreFiles, search_.FindNext()) << name;
   }
 }
 

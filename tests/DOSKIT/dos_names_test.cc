@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DOSKIT/directory_cache.h"
@@ -234,8 +237,11 @@ TEST(DosAlias, AlwaysAValidUpperCaseName) {
 // How a directory of files gets its DOS names.
 class DosNameAssignment : public ::testing::Test {
  protected:
+  // The files of one call arrive in any order; the files of a later call arrive after
+  // them, beyond the coarse clock that stamps birth and change times.
   void Create(const std::vector<std::string>& names) {
     for (const std::string& name : names) WriteBytes(folder_.path() / name, name);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   void Remove(const std::vector<std::string>& names) {
     for (const std::string& name : names) std::filesystem::remove(folder_.path() / name);
@@ -253,9 +259,10 @@ class DosNameAssignment : public ::testing::Test {
   TempDir folder_;
 };
 
-TEST_F(DosNameAssignment, UpperCaseNameFirstThenAlias) {
-  Create({"Game.zip", "GAME.ZIP", "readme", "Release notes 2026.txt", "no extension at all",
-          "archive.tar.gz", "\xC3\x84rger.txt", "\xC3\xA9t\xC3\xA9 2026.txt", "foo."});
+TEST_F(DosNameAssignment, OwnNameFirstThenAlias) {
+  Create({"GAME.ZIP"});
+  Create({"Game.zip", "readme", "Release notes 2026.txt", "no extension at all", "archive.tar.gz",
+          "\xC3\x84rger.txt", "\xC3\xA9t\xC3\xA9 2026.txt", "foo."});
   std::map<std::string, std::string> expected = {
       {"GAME.ZIP", "GAME.ZIP"},
       {"Game.zip", "GAM~S962.ZIP"},
@@ -270,34 +277,99 @@ TEST_F(DosNameAssignment, UpperCaseNameFirstThenAlias) {
   EXPECT_EQ(expected, Names());
 }
 
-TEST_F(DosNameAssignment, FirstInByteOrderKeepsTheName) {
-  // "Game.zip" sorts before "game.zip", so without GAME.ZIP it keeps the name.
-  Create({"game.zip", "Game.zip"});
-  std::map<std::string, std::string> expected = {{"Game.zip", "GAME.ZIP"},
-                                                 {"game.zip", "GAM~S7YI.ZIP"}};
-  EXPECT_EQ(expected, Names());
+TEST_F(DosNameAssignment, FirstArrivalKeepsTheName) {
+  // "Game.zip" sorts before "game.zip", but came later.
+  Create({"game.zip"});
+  Create({"Game.zip"});
+  EXPECT_EQ(
+      (std::map<std::string, std::string>{{"game.zip", "GAME.ZIP"}, {"Game.zip", "GAM~S962.ZIP"}}),
+      Names());
+  // Two names of one file arrived together: the first in byte order keeps the name.
+  Remove({"Game.zip"});
+  std::filesystem::create_hard_link(folder_.path() / "game.zip", folder_.path() / "Game.zip");
+  EXPECT_EQ(
+      (std::map<std::string, std::string>{{"Game.zip", "GAME.ZIP"}, {"game.zip", "GAM~S7YI.ZIP"}}),
+      Names());
 }
 
-TEST_F(DosNameAssignment, NameOfTheAliasFormTakesPrecedence) {
+TEST_F(DosNameAssignment, AFileThereFirstKeepsItsAlias) {
   Create({"Release notes 2026.txt"});
   EXPECT_EQ("REL~KVHP.TXT", Names()["Release notes 2026.txt"]);
-  // A file really named like that alias keeps its own name; the long name moves on.
+  // An upload really named like that alias does not take it over.
   Create({"rel~kvhp.txt"});
-  std::map<std::string, std::string> expected = {{"rel~kvhp.txt", "REL~KVHP.TXT"},
-                                                 {"Release notes 2026.txt", "REL~8AJ6.TXT"}};
-  EXPECT_EQ(expected, Names());
-  Remove({"rel~kvhp.txt"});
-  EXPECT_EQ("REL~KVHP.TXT", Names()["Release notes 2026.txt"]);
+  EXPECT_EQ((std::map<std::string, std::string>{{"Release notes 2026.txt", "REL~KVHP.TXT"},
+                                                {"rel~kvhp.txt", "REL~8TUL.TXT"}}),
+            Names());
+  // Had it come first, it would keep its own name.
+  Remove({"Release notes 2026.txt", "rel~kvhp.txt"});
+  Create({"rel~kvhp.txt"});
+  Create({"Release notes 2026.txt"});
+  EXPECT_EQ((std::map<std::string, std::string>{{"rel~kvhp.txt", "REL~KVHP.TXT"},
+                                                {"Release notes 2026.txt", "REL~8AJ6.TXT"}}),
+            Names());
 }
 
 TEST_F(DosNameAssignment, HashCollisionTakesTheNextAttempt) {
-  // Both names hash to the digits YNN5; the one first in byte order gets them.
+  // Both names hash to the digits YNN5; the one there first keeps them.
   Create({"Report 09465.txt"});
   EXPECT_EQ("REP~YNN5.TXT", Names()["Report 09465.txt"]);
   Create({"Report 01850.txt"});
-  std::map<std::string, std::string> expected = {{"Report 01850.txt", "REP~YNN5.TXT"},
-                                                 {"Report 09465.txt", "REP~DW0M.TXT"}};
+  std::map<std::string, std::string> expected = {{"Report 09465.txt", "REP~YNN5.TXT"},
+                                                 {"Report 01850.txt", "REP~C6L2.TXT"}};
   EXPECT_EQ(expected, Names());
+}
+
+// "Report 01850.txt" wants YNN5, then C6L2, then CKW3; a file named REP~C6L2.TXT wants
+// its own name first. Whatever order the files arrive in, no arrival renames a file
+// that was there before it, and the same arrivals give the same names.
+TEST_F(DosNameAssignment, AnArrivalNeverRenamesAFileAlreadyThere) {
+  const std::vector<std::vector<std::string>> orders = {
+      {"Report 09465.txt", "Report 01850.txt", "REP~C6L2.TXT", "game.zip", "GAME.ZIP"},
+      {"Report 09465.txt", "REP~C6L2.TXT", "Report 01850.txt", "GAME.ZIP", "game.zip"},
+      {"REP~C6L2.TXT", "Report 01850.txt", "Report 09465.txt", "Game.zip", "game.zip"},
+      {"Report 01850.txt", "REP~C6L2.TXT", "GAM~S7YI.ZIP", "GAME.ZIP", "game.zip",
+       "Report 09465.txt"},
+  };
+  std::vector<std::map<std::string, std::string>> finals;
+  for (const auto& order : orders) {
+    Remove(std::vector<std::string>(orders[0].begin(), orders[0].end()));
+    Remove({"Game.zip", "GAM~S7YI.ZIP"});
+    std::map<std::string, std::string> before;
+    for (const std::string& name : order) {
+      Create({name});
+      std::map<std::string, std::string> now = Names();
+      for (const auto& [realName, dosName] : before)
+        EXPECT_EQ(dosName, now[realName]) << realName << " renamed when " << name << " arrived";
+      before = now;
+    }
+    finals.push_back(before);
+  }
+  EXPECT_EQ((std::map<std::string, std::string>{{"Report 09465.txt", "REP~YNN5.TXT"},
+                                                {"Report 01850.txt", "REP~C6L2.TXT"},
+                                                {"REP~C6L2.TXT", "REP~PJN3.TXT"},
+                                                {"game.zip", "GAME.ZIP"},
+                                                {"GAME.ZIP", "GAM~8P7U.ZIP"}}),
+            finals[0]);
+  EXPECT_EQ((std::map<std::string, std::string>{{"Report 09465.txt", "REP~YNN5.TXT"},
+                                                {"REP~C6L2.TXT", "REP~C6L2.TXT"},
+                                                {"Report 01850.txt", "REP~CKW3.TXT"},
+                                                {"GAME.ZIP", "GAME.ZIP"},
+                                                {"game.zip", "GAM~S7YI.ZIP"}}),
+            finals[1]);
+  EXPECT_EQ((std::map<std::string, std::string>{{"REP~C6L2.TXT", "REP~C6L2.TXT"},
+                                                {"Report 01850.txt", "REP~YNN5.TXT"},
+                                                {"Report 09465.txt", "REP~DW0M.TXT"},
+                                                {"Game.zip", "GAME.ZIP"},
+                                                {"game.zip", "GAM~S7YI.ZIP"}}),
+            finals[2]);
+  // game.zip wants GAME.ZIP, then GAM~S7YI.ZIP, which a file of that name holds.
+  EXPECT_EQ((std::map<std::string, std::string>{{"Report 01850.txt", "REP~YNN5.TXT"},
+                                                {"REP~C6L2.TXT", "REP~C6L2.TXT"},
+                                                {"GAM~S7YI.ZIP", "GAM~S7YI.ZIP"},
+                                                {"GAME.ZIP", "GAME.ZIP"},
+                                                {"game.zip", "GAM~L7BX.ZIP"},
+                                                {"Report 09465.txt", "REP~DW0M.TXT"}}),
+            finals[3]);
 }
 
 TEST_F(DosNameAssignment, UniqueWithinTheDirectory) {
