@@ -4,6 +4,10 @@
 
 namespace tolv {
 
+/// Opens /dev/null as each of standard input, output and error that is closed, so that
+/// no file the run opens takes the place of one: the console would write into it.
+void OpenClosedStandardStreams();
+
 /// True when standard output is a terminal.
 bool StandardOutputIsTerminal();
 

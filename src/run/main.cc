@@ -18,6 +18,7 @@ void Write(std::string_view text, std::FILE* out) { std::fwrite(text.data(), 1, 
 }  // namespace
 
 int main(int argc, char** argv) {
+  tolv::OpenClosedStandardStreams();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const tolv::CommandLine line = tolv::ParseCommandLine(arguments);
   tolv::Diagnostics diagnostics(stderr);
