@@ -8,7 +8,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
@@ -17,11 +19,19 @@ namespace tolv::testing {
 namespace {
 
 [[noreturn]] void ExecTolv(const TolvRun& run) {
+  if (run.user && !BecomeUser(*run.user)) _exit(125);
   if (::chdir(run.directory.c_str()) != 0) _exit(126);
   if (run.fileSizeLimit >= 0) {
     rlimit limit{static_cast<rlim_t>(run.fileSizeLimit), static_cast<rlim_t>(run.fileSizeLimit)};
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
+  if (run.openFileLimit >= 0) {
+    // What the test runner left open would count against the limit.
+    ::close_range(3, ~0u, 0);
+    rlimit limit{static_cast<rlim_t>(run.openFileLimit), static_cast<rlim_t>(run.openFileLimit)};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  for (int stream : run.closedStreams) ::close(stream);
   ::setenv("TZ", run.timeZone.c_str(), 1);
   if (!run.clock.empty()) {
     ::setenv("TOLV_TEST_CLOCK", run.clock.c_str(), 1);
@@ -47,14 +57,28 @@ int StatusOf(int waited) {
   return -1;
 }
 
-// Reads both pipes to their ends, whichever has something to give.
-void ReadBoth(int output, std::string& console, int errors, std::string& told) {
+// Reads both pipes to their ends, whichever has something to give. False when the
+// timeout (in seconds, when positive) ran out first.
+bool ReadBoth(int output, std::string& console, int errors, std::string& told, int timeout) {
   pollfd ends[2] = {{output, POLLIN, 0}, {errors, POLLIN, 0}};
   std::string* into[2] = {&console, &told};
   int open = 2;
   char block[4096];
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+  bool inTime = true;
   while (open > 0) {
-    if (::poll(ends, 2, -1) < 0) {
+    int wait = -1;
+    if (timeout > 0) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      wait = static_cast<int>(std::max<long long>(left.count(), 0));
+    }
+    int ready = ::poll(ends, 2, wait);
+    if (ready == 0) {
+      inTime = false;
+      break;
+    }
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -70,6 +94,9 @@ void ReadBoth(int output, std::string& console, int errors, std::string& told) {
       }
     }
   }
+  for (const pollfd& end : ends)
+    if (end.fd >= 0) ::close(end.fd);
+  return inTime;
 }
 
 TolvResult RunPiped(const TolvRun& run) {
@@ -88,8 +115,24 @@ TolvResult RunPiped(const TolvRun& run) {
   ::close(output[1]);
   ::close(errors[1]);
   TolvResult result;
-  ReadBoth(output[0], result.console, errors[0], result.errors);
+  if (!ReadBoth(output[0], result.console, errors[0], result.errors, run.timeoutSeconds)) {
+    ::kill(child, SIGKILL);
+    result.timedOut = true;
+  }
   int waited = 0;
+  if (run.timeoutSeconds > 0 && !result.timedOut) {
+    // The pipes may close before the process ends (a closed standard stream, or one
+    // handed on): the wait has its deadline too.
+    for (int tenths = 0; tenths < run.timeoutSeconds * 10; ++tenths) {
+      if (::waitpid(child, &waited, WNOHANG) == child) {
+        result.status = StatusOf(waited);
+        return result;
+      }
+      ::usleep(100000);
+    }
+    ::kill(child, SIGKILL);
+    result.timedOut = true;
+  }
   ::waitpid(child, &waited, 0);
   result.status = StatusOf(waited);
   return result;

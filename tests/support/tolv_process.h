@@ -3,8 +3,11 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "support/unprivileged.h"
 
 namespace tolv::testing {
 
@@ -15,12 +18,17 @@ struct TolvRun {
   std::string clock = "2026-12-23 10:30:00";  // frozen wall clock, UTC; empty: real time
   long long fileSizeLimit = -1;               // RLIMIT_FSIZE in bytes, when not negative
   std::string timeZone = "UTC";
+  long long openFileLimit = -1;    // RLIMIT_NOFILE, when not negative
+  std::optional<User> user;        // run as this user (from root)
+  std::vector<int> closedStreams;  // of 0, 1 and 2: closed when tolv starts
+  int timeoutSeconds = 0;          // piped: killed after so long, when positive
 };
 
 struct TolvResult {
-  std::string console;  // every byte written to standard output
-  std::string errors;   // every byte written to standard error
-  int status = -1;      // exit status, or 128 + signal
+  std::string console;    // every byte written to standard output
+  std::string errors;     // every byte written to standard error
+  int status = -1;        // exit status, or 128 + signal
+  bool timedOut = false;  // killed because it ran longer than its timeout
 };
 
 /// Runs tolv and waits for it. On a terminal, a key is typed when it asks for one.
