@@ -408,6 +408,9 @@ TEST(RefusedFiles, ConfigurationBehindADirectoryOfMode000) {
 // No descriptor left to read the area's directory: "Too many files", and the area's
 // FILES.BBS untouched, not read as an empty directory.
 TEST(RefusedFiles, NoDescriptorLeftForTheDirectory) {
+#ifdef TOLV_SANITIZED
+  GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own under so low a limit";
+#endif
   TempDir work;
   const std::string files = "A.ZIP First file\r\nB.ZIP Second file\r\n";
   WriteBytes(work / "TOLV.CFG", "AVAIL,LIST.TXT\r\nAREA,Uploads,UP\\,/K/W\r\n");
