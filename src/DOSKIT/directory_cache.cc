@@ -203,12 +203,10 @@ ResolvedDirectory DirectoryCache::ResolveDirectory(std::string_view dosDirectory
         }
       }
     }
-    if (!exists) {
-      result.error = ENOENT;
-      break;
-    }
-    if (!S_ISDIR(info.st_mode)) {
-      result.error = ENOTDIR;
+    if (!exists || !S_ISDIR(info.st_mode)) {
+      result.error = exists ? ENOTDIR : ENOENT;
+      result.failedComponent = component;
+      result.failedIn = current;
       break;
     }
     current = RealPath(candidate);
@@ -235,6 +233,8 @@ ResolvedFile DirectoryCache::ResolveFile(std::string_view dosName) {
   ResolvedDirectory directory = ResolveDirectory(directoryText);
   if (directory.error != 0) {
     file.error = directory.error;
+    file.failedComponent = directory.failedComponent;
+    file.failedIn = directory.failedIn;
     return file;
   }
   file.directory = directory.hostPath;

@@ -25,7 +25,9 @@ void LoadDescriptionFile(FileChannels& files, const Area& area, std::string_view
     // A continuation line with no record before it has nothing to join.
     if (table.records.Count() == 0) continue;
     std::string& record = table.records[table.records.Count()];
-    if (record.size() + 2 + line.size() > kLongestString) Fail(FailureNumber::kIllegalFunctionCall);
+    if (record.size() + 2 + line.size() > kLongestString)
+      Fail(FailureNumber::kIllegalFunctionCall,
+           file.SubjectAtLine(file.Offset(), "a joined record longer than 32767 bytes"));
     record += "\r\n";
     record += line;
   }

@@ -140,6 +140,16 @@ int Run(RunState& run, Listings& listings, std::string_view commandTail, float s
   return kExitNormal;
 }
 
+// What a failure that names no file of its own is about: the area the run was in,
+// or else its configuration.
+FailureSubject WhereTheRunIs(const RunState& run, std::string_view commandTail) {
+  if (run.currentArea >= 1 && run.currentArea <= run.settings.areaCount()) {
+    const Area& area = run.settings.areas[static_cast<std::size_t>(run.currentArea - 1)];
+    return {area.path, "area " + std::to_string(run.currentArea) + " " + Quoted(area.description)};
+  }
+  return {ConfigurationName(commandTail), ""};
+}
+
 }  // namespace
 
 void ProcessArea(RunState& run, Listings& listings) {
@@ -194,7 +204,8 @@ int RunProgram(const RunOptions& options, std::string_view commandTail, Console&
   } catch (const Failure& failure) {
     listings.Clear();
     console.Release();  // the report, and the key it may wait for, follow the log
-    ReportFailure(failure, console, files, interactive);
+    ReportFailure(failure, console, diagnostics, WhereTheRunIs(run, commandTail), files,
+                  interactive);
     status = kExitFailure;
   }
   files.AbandonAll();

@@ -6,8 +6,20 @@ namespace {
 constexpr unsigned char kCr = '\r';
 constexpr unsigned char kLf = '\n';
 
-void Collect(std::string& value, unsigned char byte, CallSite site) {
-  if (value.size() == kLongestString) Fail(FailureNumber::kIllegalFunctionCall, site);
+[[noreturn]] void FailPastEnd(FileChannel& channel, CallSite site) {
+  Fail(FailureNumber::kInputPastEndOfFile,
+       channel.SubjectAtLine(channel.Offset(), "the file ends where more was expected"), site);
+}
+
+[[noreturn]] void FailTooLong(FileChannel& channel, std::string_view what, CallSite site) {
+  Fail(FailureNumber::kIllegalFunctionCall,
+       channel.SubjectAtLine(channel.Offset(), std::string(what) + " longer than 32767 bytes"),
+       site);
+}
+
+void Collect(FileChannel& channel, std::string& value, unsigned char byte, std::string_view what,
+             CallSite site) {
+  if (value.size() == kLongestString) FailTooLong(channel, what, site);
   value.push_back(static_cast<char>(byte));
 }
 
@@ -28,10 +40,10 @@ bool AtEndOfFile(FileChannel& channel, CallSite site) {
 std::string ReadField(FileChannel& channel, CallSite site) {
   const bool unix = channel.unixText();
   auto byte = channel.TakeByte(site);
-  if (!byte) Fail(FailureNumber::kInputPastEndOfFile, site);
+  if (!byte) FailPastEnd(channel, site);
   while (*byte == ' ') {
     byte = channel.TakeByte(site);
-    if (!byte) Fail(FailureNumber::kInputPastEndOfFile, site);
+    if (!byte) FailPastEnd(channel, site);
   }
 
   std::string value;
@@ -40,7 +52,7 @@ std::string ReadField(FileChannel& channel, CallSite site) {
       byte = channel.TakeByte(site);
       if (!byte) return value;
       if (*byte == '"') break;
-      if (*byte != 0) Collect(value, *byte, site);
+      if (*byte != 0) Collect(channel, value, *byte, "a field", site);
     }
     do byte = channel.TakeByte(site);
     while (byte && *byte == ' ');
@@ -71,7 +83,7 @@ std::string ReadField(FileChannel& channel, CallSite site) {
       break;
     }
     afterLineFeed = false;
-    if (*byte != 0) Collect(value, *byte, site);
+    if (*byte != 0) Collect(channel, value, *byte, "a field", site);
   }
 
   std::size_t start = value.find_first_not_of(" \t");
@@ -88,7 +100,7 @@ std::string ReadField(FileChannel& channel, CallSite site) {
 std::string ReadLine(FileChannel& channel, CallSite site) {
   const bool unix = channel.unixText();
   auto byte = channel.TakeByte(site);
-  if (!byte) Fail(FailureNumber::kInputPastEndOfFile, site);
+  if (!byte) FailPastEnd(channel, site);
   channel.PushBack();
   std::string value;
   bool afterLineFeed = false;
@@ -102,7 +114,7 @@ std::string ReadLine(FileChannel& channel, CallSite site) {
       ++plain;
     }
     if (plain > 0) {
-      if (value.size() + plain > kLongestString) Fail(FailureNumber::kIllegalFunctionCall, site);
+      if (value.size() + plain > kLongestString) FailTooLong(channel, "a line", site);
       value.append(block.data(), plain);
       channel.Skip(plain);
       afterLineFeed = false;
@@ -118,11 +130,11 @@ std::string ReadLine(FileChannel& channel, CallSite site) {
     } else if (*byte == kLf) {
       if (unix) break;
       afterLineFeed = true;
-      Collect(value, *byte, site);
+      Collect(channel, value, *byte, "a line", site);
       continue;
     }
     afterLineFeed = false;
-    if (*byte != 0) Collect(value, *byte, site);
+    if (*byte != 0) Collect(channel, value, *byte, "a line", site);
   }
   return value;
 }

@@ -7,6 +7,7 @@
 #include "DOSKIT/dos_names.h"
 #include "DOSKIT/dos_paths.h"
 #include "DOSKIT/host_paths.h"
+#include "textio/diagnostics.h"
 
 namespace tolv {
 namespace {
@@ -16,20 +17,63 @@ constexpr std::int64_t kCtrlZWindow = 128;
 
 bool WritesToFile(OpenMode mode) { return mode != OpenMode::kInput; }
 
+// Runs an operation on the channel's file: a failure of it says which file it was.
+template <typename Operation>
+decltype(auto) OnFileOf(const FileChannel& channel, Operation&& operation) {
+  try {
+    return operation();
+  } catch (Failure& failure) {
+    failure.About(channel.Subject());
+    throw;
+  }
+}
+
+// Why a name that resolved to nothing did: the component of the path that is missing.
+FailureSubject UnresolvedSubject(const std::string& name, const ResolvedFile& resolved) {
+  switch (resolved.error) {
+    case ENAMETOOLONG:
+      return {name, "a name in it is longer than 255 bytes"};
+    case EISDIR:
+      return {name, resolved.hostPath + " is a directory"};
+    case ENOTDIR:
+      return {name, Quoted(resolved.failedComponent) + " in " + resolved.failedIn +
+                        " is not a directory"};
+    default:
+      return {name,
+              "no directory " + Quoted(resolved.failedComponent) + " in " + resolved.failedIn};
+  }
+}
+
+FailureSubject RefusedNameSubject(std::string_view name) {
+  if (name.empty()) return {"", "an empty name"};
+  std::size_t at = RefusedByteAt(name);
+  return {std::string(name), Quoted(name.substr(at, 1)) + " is not allowed in a DOS name"};
+}
+
 }  // namespace
 
-FileChannel::FileChannel(int number, OpenMode mode, std::string fullPath, std::string directory)
+FileChannel::FileChannel(int number, OpenMode mode, std::string name, std::string hostPath,
+                         std::string directory)
     : number_(number),
       mode_(mode),
-      fullPath_(std::move(fullPath)),
+      name_(std::move(name)),
+      hostPath_(std::move(hostPath)),
+      fullPath_(UpperCaseAscii(hostPath_)),
       directory_(std::move(directory)),
       buffer_(new char[kBlockSize]) {}
+
+FailureSubject FileChannel::Subject() const { return {name_, hostPath_}; }
+
+FailureSubject FileChannel::SubjectAtLine(std::int64_t offset, std::string_view why) {
+  int line = ScanLines(offset, CallSite::Here()).lastTextLine;
+  return {name_ + ":" + std::to_string(line), hostPath_ + ": " + std::string(why)};
+}
 
 std::optional<unsigned char> FileChannel::TakeByte(CallSite site) {
   if (!moreData_) return std::nullopt;
   if (position_ == filled_) {
     blockOffset_ += static_cast<std::int64_t>(filled_);
-    filled_ = file_.Read(buffer_.get(), kBlockSize, site);
+    filled_ = OnFileOf(*this, [&] { return file_.Read(buffer_.get(), kBlockSize, site); });
     position_ = 0;
     if (filled_ == 0) {
       moreData_ = false;
@@ -45,18 +89,22 @@ std::optional<unsigned char> FileChannel::TakeByte(CallSite site) {
   return byte;
 }
 
-int FileChannel::LineAt(std::int64_t offset, CallSite site) {
-  int line = 1;
+int FileChannel::LineAt(std::int64_t offset, CallSite site) { return ScanLines(offset, site).line; }
+
+FileChannel::LineScan FileChannel::ScanLines(std::int64_t offset, CallSite site) {
+  LineScan scan;
+  int& line = scan.line;
   char pairOf = 0;  // the byte that would finish the line end just met
   char block[4096];
   for (std::int64_t at = 0; at < offset;) {
     std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(sizeof block, offset - at));
-    std::size_t got = file_.ReadAt(block, want, at, site);
+    std::size_t got = OnFileOf(*this, [&] { return file_.ReadAt(block, want, at, site); });
     if (got == 0) break;
     for (std::size_t i = 0; i < got; ++i) {
       char c = block[i];
       if (c != '\r' && c != '\n') {
         pairOf = 0;
+        scan.lastTextLine = line;
       } else if (c == pairOf) {
         pairOf = 0;
       } else {
@@ -66,7 +114,7 @@ int FileChannel::LineAt(std::int64_t offset, CallSite site) {
     }
     at += static_cast<std::int64_t>(got);
   }
-  return line;
+  return scan;
 }
 
 void FileChannel::PushBack() {
@@ -86,26 +134,30 @@ void FileChannel::Emit(std::string_view bytes) {
 }
 
 void FileChannel::FlushBlock(CallSite site) {
-  if (emptyPending_) {
-    file_.Truncate(0, site);
-    emptyPending_ = false;
-  }
-  std::size_t waiting = position_;
-  position_ = 0;
-  if (waiting > 0) file_.Write(buffer_.get(), waiting, site);
+  OnFileOf(*this, [&] {
+    if (emptyPending_) {
+      file_.Truncate(0, site);
+      emptyPending_ = false;
+    }
+    std::size_t waiting = position_;
+    position_ = 0;
+    if (waiting > 0) file_.Write(buffer_.get(), waiting, site);
+  });
 }
 
 void FileChannel::Finish(CallSite site) {
   if (WritesToFile(mode_)) FlushBlock(site);
-  if (mode_ == OpenMode::kReplace) {
-    // Flushed to the disk before the rename, so a power loss after it never leaves
-    // an empty FILES.BBS behind.
-    file_.Sync(site);
+  OnFileOf(*this, [&] {
+    if (mode_ == OpenMode::kReplace) {
+      // Flushed to the disk before the rename, so a power loss after it never leaves
+      // an empty FILES.BBS behind.
+      file_.Sync(site);
+      file_.Close(site);
+      ReplaceByRename(file_.path(), replaceTarget_, site);
+      return;
+    }
     file_.Close(site);
-    ReplaceByRename(file_.path(), replaceTarget_, site);
-    return;
-  }
-  file_.Close(site);
+  });
 }
 
 void FileChannel::Abandon() {
@@ -139,7 +191,8 @@ void FileChannels::OpenFile(std::string_view name, int number, OpenMode mode, Ca
   if (number < 1 || number > 255) Fail(FailureNumber::kBadFileNameOrNumber, site);
   for (const auto& channel : channels_)
     if (channel->number() == number) Fail(FailureNumber::kFileAlreadyOpen, site);
-  if (!IsAcceptableFileName(name)) Fail(FailureNumber::kBadFileName, site);
+  if (!IsAcceptableFileName(name))
+    Fail(FailureNumber::kBadFileName, RefusedNameSubject(name), site);
   channels_.push_back(Open(std::string(name), number, mode, site));
 }
 
@@ -150,40 +203,51 @@ std::unique_ptr<FileChannel> FileChannels::Open(const std::string& name, int num
     case 0:
       break;
     case ENAMETOOLONG:
-      Fail(FailureNumber::kBadFileName, site);
+      Fail(FailureNumber::kBadFileName, UnresolvedSubject(name, resolved), site);
     case EISDIR:
-      Fail(FailureNumber::kPathFileAccessError, site);
+      Fail(FailureNumber::kPathFileAccessError, UnresolvedSubject(name, resolved), site);
     default:
-      Fail(FailureNumber::kPathNotFound, site);
+      Fail(FailureNumber::kPathNotFound, UnresolvedSubject(name, resolved), site);
   }
-  if (mode == OpenMode::kInput && !resolved.exists) Fail(FailureNumber::kFileNotFound, site);
+  if (mode == OpenMode::kInput && !resolved.exists)
+    Fail(FailureNumber::kFileNotFound,
+         {name, "no file " + Quoted(resolved.fileName) + " in " + resolved.directory}, site);
 
-  auto channel = std::make_unique<FileChannel>(number, mode, UpperCaseAscii(resolved.hostPath),
-                                               resolved.directory);
-  if (WritesToFile(mode)) {
-    // Any open channel counts, an input one too: only input openings go untested.
-    for (const auto& open : channels_)
-      if (open->fullPath() == channel->fullPath()) Fail(FailureNumber::kFileAlreadyOpen, site);
-    // A file without any write bit is read-only, as the DOS attribute was, even to root.
-    if (IsWriteProtected(resolved.hostPath)) Fail(FailureNumber::kPathFileAccessError, site);
-  }
-  switch (mode) {
-    case OpenMode::kInput:
-      OpenInput(*channel, resolved, site);
-      break;
-    case OpenMode::kOutput:
-      OpenOutput(*channel, resolved, site);
-      break;
-    case OpenMode::kAppend:
-      OpenAppend(*channel, resolved, site);
-      break;
-    case OpenMode::kReplace:
-      OpenReplace(*channel, resolved, site);
-      break;
-  }
+  auto channel =
+      std::make_unique<FileChannel>(number, mode, name, resolved.hostPath, resolved.directory);
+  OnFileOf(*channel, [&] { OpenChannel(*channel, resolved, site); });
   channel->newFile_ = !resolved.exists;
   ForgetWhatChanged(*channel);
   return channel;
+}
+
+void FileChannels::OpenChannel(FileChannel& channel, const ResolvedFile& resolved, CallSite site) {
+  const OpenMode mode = channel.mode();
+  if (WritesToFile(mode)) {
+    // Any open channel counts, an input one too: only input openings go untested.
+    for (const auto& open : channels_)
+      if (open->fullPath() == channel.fullPath())
+        Fail(FailureNumber::kFileAlreadyOpen,
+             {channel.name(), channel.hostPath() + ": open already as " + open->name()}, site);
+    // A file without any write bit is read-only, as the DOS attribute was, even to root.
+    if (IsWriteProtected(resolved.hostPath))
+      Fail(FailureNumber::kPathFileAccessError,
+           {channel.name(), resolved.hostPath + " is read-only"}, site);
+  }
+  switch (mode) {
+    case OpenMode::kInput:
+      OpenInput(channel, resolved, site);
+      break;
+    case OpenMode::kOutput:
+      OpenOutput(channel, resolved, site);
+      break;
+    case OpenMode::kAppend:
+      OpenAppend(channel, resolved, site);
+      break;
+    case OpenMode::kReplace:
+      OpenReplace(channel, resolved, site);
+      break;
+  }
 }
 
 void FileChannels::OpenInput(FileChannel& channel, const ResolvedFile& resolved, CallSite site) {

@@ -30,10 +30,20 @@ class FileChannel final : public PrintChannel {
  public:
   static constexpr std::size_t kBlockSize = 65536;
 
-  FileChannel(int number, OpenMode mode, std::string fullPath, std::string directory);
+  /// `name` as the configuration or FILES.BBS wrote it, `hostPath` what it resolved to.
+  FileChannel(int number, OpenMode mode, std::string name, std::string hostPath,
+              std::string directory);
 
   int number() const { return number_; }
   OpenMode mode() const { return mode_; }
+  /// The name as it was written, and the host path it resolved to: what a failure of
+  /// the file is about.
+  const std::string& name() const { return name_; }
+  const std::string& hostPath() const { return hostPath_; }
+  FailureSubject Subject() const;
+  /// Input: a failure on the line of the last text before `offset` (line ends left
+  /// out), with what went wrong there: "TOLV.CFG:3" and "/BBS/TOLV.CFG: <why>".
+  FailureSubject SubjectAtLine(std::int64_t offset, std::string_view why);
   /// The resolved absolute path, upper-cased: what "File already open" compares.
   const std::string& fullPath() const { return fullPath_; }
   /// The canonical host directory of the file.
@@ -69,6 +79,11 @@ class FileChannel final : public PrintChannel {
  private:
   friend class FileChannels;
 
+  struct LineScan {
+    int line = 1;          // the line of the byte at the offset
+    int lastTextLine = 1;  // the line of the last byte before it that ends no line
+  };
+  LineScan ScanLines(std::int64_t offset, CallSite site);
   void Emit(std::string_view bytes) override;
   std::string_view LineEnd() const override { return lineEnd_; }
   void FlushBlock(CallSite site);
@@ -80,6 +95,8 @@ class FileChannel final : public PrintChannel {
 
   int number_;
   OpenMode mode_;
+  std::string name_;
+  std::string hostPath_;
   std::string fullPath_;
   std::string directory_;
   OsFile file_;
@@ -128,6 +145,7 @@ class FileChannels {
  private:
   std::unique_ptr<FileChannel> Open(const std::string& name, int number, OpenMode mode,
                                     CallSite site);
+  void OpenChannel(FileChannel& channel, const ResolvedFile& resolved, CallSite site);
   void OpenInput(FileChannel& channel, const ResolvedFile& resolved, CallSite site);
   void OpenOutput(FileChannel& channel, const ResolvedFile& resolved, CallSite site);
   void OpenAppend(FileChannel& channel, const ResolvedFile& resolved, CallSite site);

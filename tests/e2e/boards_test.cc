@@ -154,11 +154,21 @@ void ExpectConsole(const fs::path& board, const std::string& name, const std::st
   }
 }
 
-// Standard error holds the board's "stderr" bytes, or nothing when it has none; its
-// report addresses are masked as in "stderr.pattern".
-void ExpectErrors(const fs::path& board, const std::string& errors) {
+// The run's working directory, which no one can know in advance, stands as <board>
+// in a pattern.
+std::string MaskWorkDirectory(std::string text, const fs::path& work) {
+  for (const std::string& path : {fs::canonical(work).string(), work.string()}) {
+    for (std::size_t at = text.find(path); at != std::string::npos; at = text.find(path, at))
+      text.replace(at, path.size(), "<board>");
+  }
+  return text;
+}
+
+// Standard error holds the board's "stderr" bytes, or nothing when it has none; in
+// "stderr.pattern" report addresses are masked and the working directory is <board>.
+void ExpectErrors(const fs::path& board, const std::string& errors, const fs::path& work) {
   if (fs::exists(board / "stderr.pattern")) {
-    ExpectConsole(board, "stderr", errors);
+    ExpectConsole(board, "stderr", MaskWorkDirectory(errors, work));
     return;
   }
   std::string expected = fs::exists(board / "stderr") ? ReadBytes(board / "stderr") : "";
@@ -221,7 +231,7 @@ TEST_P(Board, RunsAsWrittenDown) {
   if (auto status = Lines(board / "status"); !status.empty()) expectedStatus = std::stoi(status[0]);
   EXPECT_EQ(expectedStatus, result.status) << result.console;
   ExpectConsole(board, "stdout", result.console);
-  ExpectErrors(board, result.errors);
+  ExpectErrors(board, result.errors, work.path());
 
   std::set<std::string> expectedFiles = before;
   for (const std::string& name : FilesUnder(board / "after")) {
