@@ -15,6 +15,7 @@
 #include "listing/utf8_listing.h"
 #include "run/configuration.h"
 #include "run/failure_report.h"
+#include "run/listing_names.h"
 #include "textio/file_channel.h"
 
 namespace tolv {
@@ -103,6 +104,7 @@ int Run(RunState& run, Listings& listings, std::string_view commandTail, float s
     console.Bell();
     return kExitUnknownKeywords;
   }
+  RefuseListingsOverInputs(run.files, settings, configName);
   MakeColorSequences(settings.colors);
   PrintText(console, "", Ending::kEndLine);
 

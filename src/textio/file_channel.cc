@@ -311,6 +311,14 @@ void FileChannels::OpenReplace(FileChannel& channel, const ResolvedFile& resolve
   channel.replaceTarget_ = target;
 }
 
+std::optional<FileIdentity> FileChannels::Identify(std::string_view name) {
+  if (!IsAcceptableFileName(name)) return std::nullopt;
+  ResolvedFile resolved = directories_.ResolveFile(name);
+  if (resolved.error != 0) return std::nullopt;
+  return FileIdentity{resolved.hostPath, NodeOf(resolved.hostPath),
+                      UpperCaseAscii(resolved.hostPath)};
+}
+
 FileChannel& FileChannels::Channel(int number, CallSite site) {
   for (const auto& channel : channels_)
     if (channel->number() == number) return *channel;

@@ -114,6 +114,18 @@ class FileChannel final : public PrintChannel {
   std::string_view lineEnd_ = "\r\n";
 };
 
+/// Which file a name stands for: the device and inode of an existing file, or the
+/// resolved path of one not there yet.
+struct FileIdentity {
+  std::string hostPath;          // as the name resolved
+  std::optional<FileNode> node;  // when the file exists
+  std::string fullPath;          // the resolved path upper-cased, as "File already open" has it
+
+  bool SameFileAs(const FileIdentity& other) const {
+    return node || other.node ? node == other.node : fullPath == other.fullPath;
+  }
+};
+
 /// Every open file of the run, by number from 1 to 255.
 class FileChannels {
  public:
@@ -129,6 +141,10 @@ class FileChannels {
   /// Opens the named file under the number. Names are DOS names: both separators,
   /// a drive letter dropped, every existing component found whatever its case.
   void OpenFile(std::string_view name, int number, OpenMode mode, CallSite site = CallSite::Here());
+
+  /// Which file the name stands for; nothing for a name that is refused or whose
+  /// directory does not resolve (opening it would fail with its own report).
+  std::optional<FileIdentity> Identify(std::string_view name);
 
   /// The open channel of the number; "Bad file name or number" when it is not open.
   FileChannel& Channel(int number, CallSite site = CallSite::Here());

@@ -221,6 +221,12 @@ TextProbe OsFile::ProbeText(CallSite site) {
   }
 }
 
+std::optional<FileNode> NodeOf(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileNode{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
 bool IsWriteProtected(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0;

@@ -76,6 +76,15 @@ class OsFile {
   std::string path_;
 };
 
+/// The device and inode of a file: one file, whatever names lead to it.
+struct FileNode {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileNode&) const = default;
+};
+/// The node of an existing file, through symbolic links; nothing when there is none.
+std::optional<FileNode> NodeOf(const std::string& path);
+
 /// True when a file exists and no one may write it: no write bit at all, the DOS
 /// read-only attribute, refused even to root. Follows symbolic links.
 bool IsWriteProtected(const std::string& path);
