@@ -36,7 +36,7 @@ FileChannel& OpenListing(RunState& run, ListingFiles& opened, const std::string&
   PrintText(run.console, name);
   PrintText(run.console, kind, Ending::kEndLine);
   int number = run.files.NextFreeFileNumber();
-  run.files.OpenFile(name, number, OpenMode::kOutput);
+  run.files.OpenFile(name, number, OpenMode::kListing);
   opened.push_back(number);
   return run.files.Channel(number);
 }
@@ -132,7 +132,9 @@ int Run(RunState& run, Listings& listings, std::string_view commandTail, float s
   listings.Block(BlockKind::kFooter, settings.footer, MacroValuesOf(run));
   listings.Closing();
   listings.Clear();
-  for (int number : opened) run.files.CloseFile(number);
+  // Only a run that ends well replaces the listings; a failure before this point
+  // leaves every one as it was.
+  run.files.CloseFiles(opened);
 
   console.EndLine();
   console.EndLine();

@@ -129,34 +129,56 @@ void FileChannel::Emit(std::string_view bytes) {
     std::copy_n(bytes.data(), part, buffer_.get() + position_);
     position_ += part;
     bytes.remove_prefix(part);
-    if (position_ == kBlockSize) FlushBlock(CallSite::Here());
+    if (position_ == kBlockSize) FlushBlock(CallSite::Here(), false);
   }
 }
 
-void FileChannel::FlushBlock(CallSite site) {
+void FileChannel::FlushBlock(CallSite site, bool last) {
   OnFileOf(*this, [&] {
     if (emptyPending_) {
       file_.Truncate(0, site);
       emptyPending_ = false;
     }
     std::size_t waiting = position_;
-    position_ = 0;
+    if (mode_ == OpenMode::kAppend && !last) {
+      std::string_view block(buffer_.get(), position_);
+      if (auto lineEnd = block.find_last_of('\n'); lineEnd != std::string_view::npos)
+        waiting = lineEnd + 1;
+    }
     if (waiting > 0) file_.Write(buffer_.get(), waiting, site);
+    std::copy(buffer_.get() + waiting, buffer_.get() + position_, buffer_.get());
+    position_ -= waiting;
   });
 }
 
-void FileChannel::Finish(CallSite site) {
-  if (WritesToFile(mode_)) FlushBlock(site);
-  OnFileOf(*this, [&] {
+void FileChannel::Complete(CallSite site) {
+  if (!WritesToFile(mode_) || completed_) return;
+  completed_ = true;
+  FlushBlock(site);
+  // Flushed to the disk before the rename, so a power loss after it never leaves an
+  // empty file behind.
+  if (mode_ == OpenMode::kReplace) OnFileOf(*this, [&] { file_.Sync(site); });
+}
+
+bool FileChannel::Land(CallSite site) {
+  return OnFileOf(*this, [&] {
+    bool asRead = true;
     if (mode_ == OpenMode::kReplace) {
-      // Flushed to the disk before the rename, so a power loss after it never leaves
-      // an empty FILES.BBS behind.
-      file_.Sync(site);
-      file_.Close(site);
-      ReplaceByRename(file_.path(), replaceTarget_, site);
-      return;
+      // The temporary file stays open, and so this run's, until it has its new name.
+      if (replaceOnlyIf_) {
+        Replacement replaced =
+            ReplaceIfUnchanged(file_.path(), replaceTarget_, *replaceOnlyIf_, site);
+        if (replaced == Replacement::kTargetChanged) {
+          Abandon();
+          return false;
+        }
+        asRead = replaced == Replacement::kReplaced;
+      } else {
+        ReplaceByRename(file_.path(), replaceTarget_, site);
+      }
     }
     file_.Close(site);
+    return asRead;
   });
 }
 
@@ -223,10 +245,11 @@ std::unique_ptr<FileChannel> FileChannels::Open(const std::string& name, int num
 
 void FileChannels::OpenChannel(FileChannel& channel, const ResolvedFile& resolved, CallSite site) {
   const OpenMode mode = channel.mode();
+  channel.node_ = NodeOf(resolved.hostPath);
   if (WritesToFile(mode)) {
     // Any open channel counts, an input one too: only input openings go untested.
     for (const auto& open : channels_)
-      if (open->fullPath() == channel.fullPath())
+      if (open->fullPath() == channel.fullPath() || (channel.node_ && open->node_ == channel.node_))
         Fail(FailureNumber::kFileAlreadyOpen,
              {channel.name(), channel.hostPath() + ": open already as " + open->name()}, site);
     // A file without any write bit is read-only, as the DOS attribute was, even to root.
@@ -247,11 +270,15 @@ void FileChannels::OpenChannel(FileChannel& channel, const ResolvedFile& resolve
     case OpenMode::kReplace:
       OpenReplace(channel, resolved, site);
       break;
+    case OpenMode::kListing:
+      OpenListing(channel, resolved, site);
+      break;
   }
 }
 
 void FileChannels::OpenInput(FileChannel& channel, const ResolvedFile& resolved, CallSite site) {
   channel.file_ = OsFile::OpenForInput(resolved.hostPath, site);
+  channel.version_ = channel.file_.Version(site);
   channel.unixText_ = !channel.file_.ProbeText(site).hasCr;
 }
 
@@ -284,7 +311,12 @@ void FileChannels::OpenAppend(FileChannel& channel, const ResolvedFile& resolved
     TextProbe probe = file.ProbeText(site);
     channel.unixLineEnds_ = probe.hasLf && !probe.hasCr;
   }
-  file.Seek(start, site);
+  // Anywhere else the text goes to the true end of the file, wherever another
+  // program's lines have moved it by then.
+  if (start < size) {
+    file.StopAppending(site);
+    file.Seek(start, site);
+  }
 }
 
 void FileChannels::OpenReplace(FileChannel& channel, const ResolvedFile& resolved, CallSite site) {
@@ -303,12 +335,29 @@ void FileChannels::OpenReplace(FileChannel& channel, const ResolvedFile& resolve
     std::string leftover = "." + targetName + ".tolv-";
     for (const std::string& entry : listing->allNames())
       if (entry.size() == leftover.size() + 6 && entry.compare(0, leftover.size(), leftover) == 0)
-        RemoveQuietly(JoinPath(targetDirectory, entry));
+        RemoveAbandonedTemporary(JoinPath(targetDirectory, entry));
   }
   channel.file_ =
       OsFile::CreateTemporary(targetDirectory, targetName, PermissionsFor(target), site);
   channel.file_.CopyOwnerOf(target);
   channel.replaceTarget_ = target;
+}
+
+void FileChannels::OpenListing(FileChannel& channel, const ResolvedFile& resolved, CallSite site) {
+  if (resolved.exists && IsSpecialFile(resolved.hostPath)) {
+    channel.mode_ = OpenMode::kOutput;
+    OpenOutput(channel, resolved, site);
+  } else {
+    channel.mode_ = OpenMode::kReplace;
+    OpenReplace(channel, resolved, site);
+  }
+}
+
+std::string FileChannels::DirectoryToLockFor(std::string_view name) {
+  if (!IsAcceptableFileName(name)) return {};
+  ResolvedFile resolved = directories_.ResolveFile(name);
+  if (resolved.error != 0 || !resolved.exists) return {};
+  return ParentDirectory(RealPath(resolved.hostPath));
 }
 
 std::optional<FileIdentity> FileChannels::Identify(std::string_view name) {
@@ -325,20 +374,31 @@ FileChannel& FileChannels::Channel(int number, CallSite site) {
   Fail(FailureNumber::kBadFileNameOrNumber, site);
 }
 
-void FileChannels::CloseFile(int number, CallSite site) {
+bool FileChannels::CloseFile(int number, CallSite site) {
   auto found = std::find_if(channels_.begin(), channels_.end(),
                             [&](const auto& channel) { return channel->number() == number; });
-  if (found == channels_.end()) return;
+  if (found == channels_.end()) return true;
   std::unique_ptr<FileChannel> channel = std::move(*found);
   channels_.erase(found);
+  bool asRead;
   try {
-    channel->Finish(site);
+    channel->Complete(site);
+    asRead = channel->Land(site);
   } catch (...) {
     channel->Abandon();
     ForgetWhatChanged(*channel);
     throw;
   }
   ForgetWhatChanged(*channel);
+  return asRead;
+}
+
+void FileChannels::CloseFiles(const std::vector<int>& numbers, CallSite site) {
+  // A failure here leaves the channels open, for AbandonAll.
+  for (int number : numbers)
+    for (const auto& channel : channels_)
+      if (channel->number() == number) channel->Complete(site);
+  for (int number : numbers) CloseFile(number, site);
 }
 
 void FileChannels::AbandonAll() {

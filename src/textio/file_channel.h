@@ -23,6 +23,8 @@ enum class OpenMode {
   kOutput,   // create the file, or empty it when it exists, then write
   kAppend,   // create the file when it does not exist, then write after its text
   kReplace,  // as kOutput, but the new text replaces the old file only at CloseFile
+  kListing,  // kReplace for a regular file or a new one, kOutput for a device: the
+             // channel's mode() then says which
 };
 
 /// One open file. An output channel is the PrintChannel of its file.
@@ -69,6 +71,12 @@ class FileChannel final : public PrintChannel {
   /// Input: the file holds no CR before its first Ctrl-Z, so each LF ends a line.
   bool unixText() const { return unixText_; }
 
+  /// Input: the file as it stood when it was opened.
+  const FileVersion& version() const { return version_; }
+  /// Replace: the new text replaces the file only while it is still as `read` says;
+  /// see FileChannels::CloseFile.
+  void ReplaceOnlyIfStill(const FileVersion& read) { replaceOnlyIf_ = read; }
+
   /// Append: the byte right before the place where writing starts, if any.
   std::optional<unsigned char> byteBeforeWriteStart() const { return byteBeforeWriteStart_; }
   /// Append: the text up to the first Ctrl-Z holds an LF and no CR.
@@ -86,9 +94,15 @@ class FileChannel final : public PrintChannel {
   LineScan ScanLines(std::int64_t offset, CallSite site);
   void Emit(std::string_view bytes) override;
   std::string_view LineEnd() const override { return lineEnd_; }
-  void FlushBlock(CallSite site);
-  /// Writes what waits and closes; a kReplace channel then replaces its target.
-  void Finish(CallSite site);
+  /// Writes what waits. An append writes whole lines until the last block, so a
+  /// line another program appends meanwhile never lands inside one of its own.
+  void FlushBlock(CallSite site, bool last = true);
+  /// Writes what waits; a kReplace channel's new text is then on the disk, still
+  /// beside its target.
+  void Complete(CallSite site);
+  /// Closes; a kReplace channel first replaces its target. False when the target had
+  /// changed since it was read (ReplaceOnlyIfStill): see FileChannels::CloseFile.
+  bool Land(CallSite site);
   /// Closes after a failure: what waits is written out, but a kReplace channel drops
   /// its new text and leaves the old file as it was.
   void Abandon();
@@ -100,7 +114,10 @@ class FileChannel final : public PrintChannel {
   std::string fullPath_;
   std::string directory_;
   OsFile file_;
-  std::string replaceTarget_;       // kReplace: the file the new text replaces
+  std::string replaceTarget_;  // kReplace: the file the new text replaces
+  std::optional<FileVersion> replaceOnlyIf_;
+  std::optional<FileNode> node_;    // of the file opened or replaced, when it exists
+  FileVersion version_;             // Input: as opened
   bool newFile_ = false;            // the file did not exist before it was opened
   std::unique_ptr<char[]> buffer_;  // kBlockSize bytes, left uninitialised
   std::int64_t blockOffset_ = 0;    // Input: where the block in the buffer begins
@@ -108,6 +125,7 @@ class FileChannel final : public PrintChannel {
   std::size_t position_ = 0;
   bool moreData_ = true;
   bool emptyPending_ = false;
+  bool completed_ = false;
   bool unixText_ = false;
   bool unixLineEnds_ = false;
   std::optional<unsigned char> byteBeforeWriteStart_;
@@ -150,8 +168,26 @@ class FileChannels {
   FileChannel& Channel(int number, CallSite site = CallSite::Here());
 
   /// Writes out what waits, closes the file and frees the number. A number that is
-  /// not open is ignored.
-  void CloseFile(int number, CallSite site = CallSite::Here());
+  /// not open is ignored. False only for a replacement told to ReplaceOnlyIfStill
+  /// whose target another program changed meanwhile: then either nothing was replaced,
+  /// or the new text landed and what the other program appended to the old file in
+  /// that moment was appended to it. Either way nothing that program wrote is lost, and
+  /// the file should be read again.
+  bool CloseFile(int number, CallSite site = CallSite::Here());
+  /// Closes the files together: every one's text is written out and flushed first, and
+  /// only then does any replacement land, so a failure on the way leaves each target
+  /// as it was.
+  void CloseFiles(const std::vector<int>& numbers, CallSite site = CallSite::Here());
+
+  /// The advisory lock under which a run changes the named file: on the directory
+  /// that really holds it. `beforeWaiting` is called when another run holds it and
+  /// this one has to wait. No lock for a name that names no file.
+  template <typename Callback>
+  DirectoryLock LockFor(std::string_view name, Callback beforeWaiting) {
+    std::string directory = DirectoryToLockFor(name);
+    if (directory.empty()) return {};
+    return DirectoryLock::Take(directory, beforeWaiting);
+  }
 
   /// Closes every open file after a failure, reporting nothing.
   void AbandonAll();
@@ -168,7 +204,10 @@ class FileChannels {
   /// The new text goes to a temporary file beside the target, which replaces the
   /// target at CloseFile.
   void OpenReplace(FileChannel& channel, const ResolvedFile& resolved, CallSite site);
+  /// A device (/dev/stdout, /dev/full) is written directly, anything else replaced.
+  void OpenListing(FileChannel& channel, const ResolvedFile& resolved, CallSite site);
   void ForgetWhatChanged(const FileChannel& channel);
+  std::string DirectoryToLockFor(std::string_view name);
   DirectoryCache& directories_;
   std::vector<std::unique_ptr<FileChannel>> channels_;
 };

@@ -1,7 +1,10 @@
 #include "textio/file_channel.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -169,6 +172,61 @@ TEST(FileChannel, ReplaceLandsTheNewTextOnlyAtClose) {
   struct stat info;
   ASSERT_EQ(0, ::stat(path.c_str(), &info));
   EXPECT_EQ(0640u, info.st_mode & 07777) << "permission bits kept";
+}
+
+// A temporary file whose lock another run holds is that run's, still being written;
+// one whose lock is free was left by a run that was killed.
+TEST(FileChannel, ReplaceRemovesOnlyLeftoversNoLiveRunHolds) {
+  Fixture f;
+  const std::string path = f.dir / "FILES.BBS";
+  WriteBytes(path, "old\r\n");
+  WriteBytes(f.dir / ".FILES.BBS.tolv-Dead01", "left by a killed run");
+  WriteBytes(f.dir / ".FILES.BBS.tolv-Live01", "a live run's");
+  int held = ::open((f.dir / ".FILES.BBS.tolv-Live01").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(0, ::flock(held, LOCK_EX));
+
+  f.files.OpenFile(path, 1, OpenMode::kReplace);
+  f.Print(1, "new\r\n");
+  f.files.CloseFile(1);
+  ::close(held);
+  EXPECT_EQ((std::vector<std::string>{".FILES.BBS.tolv-Live01", "FILES.BBS"}),
+            NamesIn(f.dir.path()));
+  EXPECT_EQ("a live run's", ReadBytes(f.dir / ".FILES.BBS.tolv-Live01"));
+}
+
+TEST(FileChannel, ListingReplacesAFileAndWritesADeviceDirectly) {
+  Fixture f;
+  const std::string path = f.dir / "LIST.TXT";
+  WriteBytes(path, "last night's");
+  ::chmod(path.c_str(), 0640);
+  f.files.OpenFile(f.dir / "list.txt", 1, OpenMode::kListing);
+  f.files.OpenFile(f.dir / "NEW.TXT", 2, OpenMode::kListing);
+  f.files.OpenFile("/dev/null", 3, OpenMode::kListing);
+  EXPECT_EQ(OpenMode::kReplace, f.files.Channel(1).mode());
+  EXPECT_EQ(OpenMode::kReplace, f.files.Channel(2).mode());
+  EXPECT_EQ(OpenMode::kOutput, f.files.Channel(3).mode());
+  f.Print(1, std::string(FileChannel::kBlockSize + 10, 'n'));
+  f.Print(2, "new");
+  f.Print(3, "into the device");
+  EXPECT_EQ("last night's", ReadBytes(path)) << "nothing lands before the close";
+  EXPECT_FALSE(fs::exists(f.dir / "NEW.TXT")) << "nor is created";
+  EXPECT_EQ(3u, NamesIn(f.dir.path()).size()) << "LIST.TXT and two temporary files";
+
+  f.files.CloseFiles({1, 2, 3});
+  EXPECT_EQ(std::string(FileChannel::kBlockSize + 10, 'n'), ReadBytes(path));
+  EXPECT_EQ("new", ReadBytes(f.dir / "NEW.TXT"));
+  EXPECT_EQ((std::vector<std::string>{"LIST.TXT", "NEW.TXT"}), NamesIn(f.dir.path()));
+  struct stat info;
+  ASSERT_EQ(0, ::stat(path.c_str(), &info));
+  EXPECT_EQ(0640u, info.st_mode & 07777) << "permission bits kept";
+  EXPECT_EQ(0u, f.files.openCount());
+
+  f.files.OpenFile(path, 1, OpenMode::kListing);
+  f.files.OpenFile(f.dir / "OTHER.TXT", 2, OpenMode::kListing);
+  f.Print(1, "of a run that fails");
+  f.files.AbandonAll();
+  EXPECT_EQ(std::string(FileChannel::kBlockSize + 10, 'n'), ReadBytes(path));
+  EXPECT_EQ((std::vector<std::string>{"LIST.TXT", "NEW.TXT"}), NamesIn(f.dir.path()));
 }
 
 TEST(FileChannel, AbandonedReplaceLeavesTheOldFileAlone) {
