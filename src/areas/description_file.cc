@@ -15,6 +15,7 @@ void LoadDescriptionFile(FileChannels& files, const Area& area, std::string_view
   int number = files.NextFreeFileNumber();
   files.OpenFile(DescriptionFileName(area), number, OpenMode::kInput);
   FileChannel& file = files.Channel(number);
+  table.version = file.version();
   while (!AtEndOfFile(file)) {
     std::string line = ReadLine(file);
     bool continues = !extDescMarker.empty() && line.starts_with(extDescMarker);

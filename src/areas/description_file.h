@@ -16,6 +16,7 @@ namespace tolv {
 struct DescriptionTable {
   NameTable records;
   std::vector<bool> keep;
+  FileVersion version;  // the file as it stood when it was read
 };
 
 /// Reads the area's FILES.BBS (its path followed directly by "FILES.BBS") into the

@@ -6,13 +6,15 @@
 namespace tolv {
 namespace {
 
-void RewriteDescriptionFile(RunState& run, const Area& area, const DescriptionTable& table) {
+// False when another program changed FILES.BBS since it was read.
+bool RewriteDescriptionFile(RunState& run, const Area& area, const DescriptionTable& table) {
   int number = run.files.NextFreeFileNumber();
   run.files.OpenFile(DescriptionFileName(area), number, OpenMode::kReplace);
   FileChannel& file = run.files.Channel(number);
+  file.ReplaceOnlyIfStill(table.version);
   for (std::size_t slot = 1; slot <= table.records.Count(); ++slot)
     if (table.keep[slot]) PrintText(file, table.records[slot], Ending::kEndLine);
-  run.files.CloseFile(number);
+  return run.files.CloseFile(number);
 }
 
 }  // namespace
@@ -27,7 +29,7 @@ NameTable BuildNofileMatches(RunState& run, const Area& area) {
   return matches;
 }
 
-void ScanArea(RunState& run, Listings& listings, const Area& area, const NameTable& nofileMatches) {
+bool ScanArea(RunState& run, Listings& listings, const Area& area, const NameTable& nofileMatches) {
   const Settings& settings = run.settings;
   ShowProgress(run, "Reading...     ");
   DescriptionTable table;
@@ -79,8 +81,9 @@ void ScanArea(RunState& run, Listings& listings, const Area& area, const NameTab
 
   if (area.HasOption("/W")) {
     ShowProgress(run, "Writing...     ");
-    RewriteDescriptionFile(run, area, table);
+    return RewriteDescriptionFile(run, area, table);
   }
+  return true;
 }
 
 }  // namespace tolv

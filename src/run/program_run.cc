@@ -1,9 +1,13 @@
 #include "run/program_run.h"
 
+#include <chrono>
 #include <new>
+#include <optional>
+#include <thread>
 
 #include "DOSKIT/directory_cache.h"
 #include "DOSKIT/directory_search.h"
+#include "areas/description_file.h"
 #include "areas/scan_pass.h"
 #include "areas/update_pass.h"
 #include "base/version.h"
@@ -26,6 +30,10 @@ void MakeColorSequences(ColorSet& colors) {
                               &colors.missing, &colors.text})
     *member = MakeColorSequence(*member);
 }
+
+// How many times an area is processed anew because another program keeps changing
+// its FILES.BBS, before the run gives up.
+constexpr int kMostRewrites = 20;
 
 // The listing files of the run, by file number, in the order they were opened.
 using ListingFiles = std::vector<int>;
@@ -164,17 +172,45 @@ void ProcessArea(RunState& run, Listings& listings) {
   PrintText(console, "... ");
   run.progressColumn = console.column() + 1;
 
-  NameTable nofileMatches = BuildNofileMatches(run, area);
-  listings.AreaStart(run.currentArea, area);
-  // The totals still hold the previous area's counts here, and its !H and !I show them.
-  listings.Block(BlockKind::kDirHeader, run.settings.dirHeader, MacroValuesOf(run));
-  if (area.HasOption("/U")) {
-    ShowProgress(run, "Adding...     ");
-    UpdateArea(run, area, nofileMatches);
+  // Another run that changes this FILES.BBS now is waited for, from the update to
+  // the end of the rewrite.
+  const std::string descriptionFile = DescriptionFileName(area);
+  DirectoryLock lock;
+  if (area.HasOption("/U") || area.HasOption("/W"))
+    lock = run.files.LockFor(descriptionFile, [&] { ShowProgress(run, "Waiting...     "); });
+
+  // A rewrite finds FILES.BBS changed by another program when that program wrote into
+  // it meanwhile; the area is then read and processed anew, and its lines, held back
+  // until then, are listed once.
+  const bool rewrites = area.HasOption("/W");
+  const RunTotals totalsBefore = run.totals;
+  for (int attempt = 1;; ++attempt) {
+    if (rewrites) listings.Hold();
+    NameTable nofileMatches = BuildNofileMatches(run, area);
+    listings.AreaStart(run.currentArea, area);
+    // The totals still hold the previous area's counts here, and its !H and !I show
+    // them.
+    listings.Block(BlockKind::kDirHeader, run.settings.dirHeader, MacroValuesOf(run));
+    if (area.HasOption("/U")) {
+      ShowProgress(run, "Adding...     ");
+      UpdateArea(run, area, nofileMatches);
+    }
+    if (ScanArea(run, listings, area, nofileMatches)) break;
+    if (attempt == kMostRewrites) {
+      std::optional<FileIdentity> file = run.files.Identify(descriptionFile);
+      Fail(FailureNumber::kPermissionDenied,
+           {descriptionFile, (file ? file->hostPath + ": " : std::string()) +
+                                 "another program changed it during each of " +
+                                 std::to_string(kMostRewrites) + " rewrites"});
+    }
+    listings.Discard();
+    run.totals = totalsBefore;
+    // A program that is appending a burst of lines is given time to finish.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10 * attempt));
   }
-  ScanArea(run, listings, area, nofileMatches);
   listings.Block(BlockKind::kDirFooter, run.settings.dirFooter, MacroValuesOf(run));
   listings.AreaEnd();
+  listings.Release();
   ShowProgress(run, std::string(20, ' '));
 
   run.totals.runFiles += run.totals.areaFiles;

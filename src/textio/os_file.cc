@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace tolv {
@@ -52,6 +55,27 @@ bool HoldAsOwn(int fd) {
   if (int error = LockResult(fd, LOCK_EX | LOCK_NB)) return LocksUnsupported(error);
   struct stat info;
   return ::fstat(fd, &info) == 0 && info.st_nlink > 0;
+}
+
+// Waits, a second at most, for a read lease on the file: the kernel grants one only
+// while no process has the file open for writing, and while it is held a program
+// that opens the file for writing waits until it is given up. False when the file
+// stays busy or the system gives no lease (a file of another owner, a network file
+// system): then nothing waits, and nothing is known.
+bool AwaitReadLease(int fd) {
+  // The news of a program waiting to open it comes as a signal; SIGURG is one that a
+  // process ignores unless it asks for it.
+  if (::fcntl(fd, F_SETSIG, SIGURG) != 0) return false;
+  for (int tries = 0; tries < 1000; ++tries) {
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) return true;
+    if (errno != EAGAIN && errno != EINTR) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+void GiveUpLease(int fd, bool leased) {
+  if (leased) ::fcntl(fd, F_SETLEASE, F_UNLCK);
 }
 
 unsigned CurrentUmask() {
@@ -314,10 +338,23 @@ Replacement ReplaceIfUnchanged(const std::string& temporary, const std::string& 
   // The old file stays open across the rename: what another program writes into it
   // in that moment is still there to be read afterwards.
   OsFile old(OpenRetrying(target, O_RDONLY | O_NONBLOCK), target);
+  if (!old.isOpen()) return Replacement::kTargetChanged;
+  bool leased = AwaitReadLease(old.fd_);
   struct stat info;
-  if (!old.isOpen() || ::fstat(old.fd_, &info) != 0 || !(VersionOf(info) == read))
+  if (::fstat(old.fd_, &info) != 0 || !(VersionOf(info) == read)) {
+    GiveUpLease(old.fd_, leased);
     return Replacement::kTargetChanged;
-  ReplaceByRename(temporary, target, site);
+  }
+  int renamed = ::rename(temporary.c_str(), target.c_str());
+  int error = errno;
+  GiveUpLease(old.fd_, leased);
+  if (renamed != 0) FailWith(error, OsOperation::kOpenOutput, site);
+
+  // A program that opened the old file before the rename, or was kept waiting by the
+  // lease, writes into the old file now: it is read once no one has it open for
+  // writing any more.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  GiveUpLease(old.fd_, AwaitReadLease(old.fd_));
   if (::fstat(old.fd_, &info) != 0 || info.st_size <= read.size) return Replacement::kReplaced;
 
   int fd = OpenRetrying(target, O_WRONLY | O_APPEND);
