@@ -11,15 +11,16 @@ constexpr unsigned char kLf = '\n';
        channel.SubjectAtLine(channel.Offset(), "the file ends where more was expected"), site);
 }
 
-[[noreturn]] void FailTooLong(FileChannel& channel, std::string_view what, CallSite site) {
+// `reach` is the offset up to which the text has been taken, or would be.
+[[noreturn]] void FailTooLong(FileChannel& channel, std::string_view what, std::int64_t reach,
+                              CallSite site) {
   Fail(FailureNumber::kIllegalFunctionCall,
-       channel.SubjectAtLine(channel.Offset(), std::string(what) + " longer than 32767 bytes"),
-       site);
+       channel.SubjectAtLine(reach, std::string(what) + " longer than 32767 bytes"), site);
 }
 
 void Collect(FileChannel& channel, std::string& value, unsigned char byte, std::string_view what,
              CallSite site) {
-  if (value.size() == kLongestString) FailTooLong(channel, what, site);
+  if (value.size() == kLongestString) FailTooLong(channel, what, channel.Offset(), site);
   value.push_back(static_cast<char>(byte));
 }
 
@@ -114,7 +115,8 @@ std::string ReadLine(FileChannel& channel, CallSite site) {
       ++plain;
     }
     if (plain > 0) {
-      if (value.size() + plain > kLongestString) FailTooLong(channel, "a line", site);
+      if (value.size() + plain > kLongestString)
+        FailTooLong(channel, "a line", channel.Offset() + static_cast<std::int64_t>(plain), site);
       value.append(block.data(), plain);
       channel.Skip(plain);
       afterLineFeed = false;

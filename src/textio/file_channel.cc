@@ -344,7 +344,7 @@ void FileChannels::OpenReplace(FileChannel& channel, const ResolvedFile& resolve
 }
 
 void FileChannels::OpenListing(FileChannel& channel, const ResolvedFile& resolved, CallSite site) {
-  if (resolved.exists && IsSpecialFile(resolved.hostPath)) {
+  if (IsSpecialFile(resolved.hostPath)) {
     channel.mode_ = OpenMode::kOutput;
     OpenOutput(channel, resolved, site);
   } else {

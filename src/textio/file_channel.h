@@ -204,7 +204,8 @@ class FileChannels {
   /// The new text goes to a temporary file beside the target, which replaces the
   /// target at CloseFile.
   void OpenReplace(FileChannel& channel, const ResolvedFile& resolved, CallSite site);
-  /// A device (/dev/stdout, /dev/full) is written directly, anything else replaced.
+  /// A device or stream (/dev/full, /dev/stdout) is written directly, anything else
+  /// replaced.
   void OpenListing(FileChannel& channel, const ResolvedFile& resolved, CallSite site);
   void ForgetWhatChanged(const FileChannel& channel);
   std::string DirectoryToLockFor(std::string_view name);

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "DOSKIT/host_paths.h"
+
 namespace tolv {
 namespace {
 
@@ -322,6 +324,18 @@ unsigned PermissionsFor(const std::string& path) {
 }
 
 bool IsSpecialFile(const std::string& path) {
+  // Each symbolic link on the way counts, since /proc makes what a stream of the
+  // process is open on look like an ordinary path.
+  std::string at = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    if (at.starts_with("/dev/") || at.starts_with("/proc/")) return true;
+    char text[PATH_MAX];
+    ssize_t length = ::readlink(at.c_str(), text, sizeof text);
+    if (length <= 0) break;
+    std::string next(text, static_cast<std::size_t>(length));
+    if (next.front() != '/') next = JoinPath(ParentDirectory(at), next);
+    at = JoinPath(RealPath(ParentDirectory(next)), LastComponent(next));
+  }
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }

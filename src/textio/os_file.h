@@ -122,8 +122,10 @@ int WriteAccessError(const std::string& path);
 bool IsDirectory(const std::string& path);
 /// Permission bits of an existing file, or those a new file gets.
 unsigned PermissionsFor(const std::string& path);
-/// True for an existing file that is neither a regular file nor a directory: a device,
-/// a FIFO, a socket (through symbolic links).
+/// True for an existing file that is neither a regular file nor a directory (a device,
+/// a FIFO, a socket, through symbolic links), and for a name under /dev or /proc or a
+/// link that leads there: /dev/stdout stands for a stream of the process, whatever
+/// file may be behind it, and no file may be put in its place.
 bool IsSpecialFile(const std::string& path);
 /// Replaces `target` by `temporary` in one rename.
 void ReplaceByRename(const std::string& temporary, const std::string& target, CallSite site);
