@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "DOSKIT/directory_cache.h"
 #include "DOSKIT/dos_names.h"
@@ -145,10 +147,31 @@ void FileChannel::FlushBlock(CallSite site, bool last) {
       if (auto lineEnd = block.find_last_of('\n'); lineEnd != std::string_view::npos)
         waiting = lineEnd + 1;
     }
+    if (waiting > 0 && endLastLineFirst_) {
+      endLastLineFirst_ = false;
+      if (LastLineIsOpen(site)) file_.Write(lineEnd_.data(), lineEnd_.size(), site);
+    }
     if (waiting > 0) file_.Write(buffer_.get(), waiting, site);
     std::copy(buffer_.get() + waiting, buffer_.get() + position_, buffer_.get());
     position_ -= waiting;
   });
+}
+
+bool FileChannel::LastLineIsOpen(CallSite site) {
+  auto isOpen = [](std::optional<unsigned char> byte) {
+    return byte && *byte != '\r' && *byte != '\n';
+  };
+  if (!atTrueEnd_) return isOpen(byteBeforeWriteStart_);
+  auto lastByte = [&]() -> std::optional<unsigned char> {
+    std::int64_t size = file_.Size(site);
+    char byte;
+    if (size == 0 || file_.ReadAt(&byte, 1, size - 1, site) != 1) return std::nullopt;
+    return static_cast<unsigned char>(byte);
+  };
+  if (!isOpen(lastByte())) return false;
+  // Another program may be in the middle of writing a line of its own.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return isOpen(lastByte());
 }
 
 void FileChannel::Complete(CallSite site) {
@@ -316,6 +339,8 @@ void FileChannels::OpenAppend(FileChannel& channel, const ResolvedFile& resolved
   if (start < size) {
     file.StopAppending(site);
     file.Seek(start, site);
+  } else {
+    channel.atTrueEnd_ = true;
   }
 }
 

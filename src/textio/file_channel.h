@@ -77,8 +77,14 @@ class FileChannel final : public PrintChannel {
   /// see FileChannels::CloseFile.
   void ReplaceOnlyIfStill(const FileVersion& read) { replaceOnlyIf_ = read; }
 
-  /// Append: the byte right before the place where writing starts, if any.
+  /// Append: the byte right before the place where writing starts, if any, as the
+  /// file stood when it was opened.
   std::optional<unsigned char> byteBeforeWriteStart() const { return byteBeforeWriteStart_; }
+  /// Append: what is written starts with a line end when the text before the place
+  /// where writing starts does not end with CR or LF, so the first new line never
+  /// joins the last one. Decided right before the first write, from the file as it
+  /// stands then: another program may have appended to it meanwhile.
+  void EndLastLineFirst() { endLastLineFirst_ = true; }
   /// Append: the text up to the first Ctrl-Z holds an LF and no CR.
   bool unixLineEnds() const { return unixLineEnds_; }
   /// Printed lines end with LF alone from here on, not with CR LF.
@@ -97,6 +103,7 @@ class FileChannel final : public PrintChannel {
   /// Writes what waits. An append writes whole lines until the last block, so a
   /// line another program appends meanwhile never lands inside one of its own.
   void FlushBlock(CallSite site, bool last = true);
+  bool LastLineIsOpen(CallSite site);
   /// Writes what waits; a kReplace channel's new text is then on the disk, still
   /// beside its target.
   void Complete(CallSite site);
@@ -129,6 +136,8 @@ class FileChannel final : public PrintChannel {
   bool unixText_ = false;
   bool unixLineEnds_ = false;
   std::optional<unsigned char> byteBeforeWriteStart_;
+  bool atTrueEnd_ = false;  // Append: written with O_APPEND, wherever the end is by then
+  bool endLastLineFirst_ = false;
   std::string_view lineEnd_ = "\r\n";
 };
 

@@ -314,7 +314,9 @@ TEST(Safety, LinesAppendedByAnotherProgramAreKept) {
 }
 
 // A program that never stops appending: the rewrite gives up after a bounded number
-// of tries, with a failure that says why; nothing is hung and nothing is lost.
+// of tries, with a failure that says why, and leaves FILES.BBS to the other program.
+// Nothing hangs and nothing is lost. (On a loaded machine the program may pause long
+// enough for a try to succeed; then the run ends well, and still loses nothing.)
 TEST(Safety, FilesBbsThatNeverStopsChangingEndsTheRun) {
   TempDir work;
   MakeBusyBoard(work, "/S/W", 300, 0);
@@ -324,6 +326,25 @@ TEST(Safety, FilesBbsThatNeverStopsChangingEndsTheRun) {
   ::kill(appender, SIGKILL);
   ::waitpid(appender, nullptr, 0);
   ASSERT_FALSE(run.timedOut()) << "the run hung";
+
+  std::vector<std::string> lines = LinesOf(ReadBytes(work / "UP/FILES.BBS"));
+  // The last line may be one the appending program was killed in the middle of.
+  if (!lines.empty() && lines.back().ends_with("<no line end>")) lines.pop_back();
+  std::vector<std::string> appended;
+  for (const std::string& line : lines)
+    if (line.starts_with("A")) appended.push_back(line);
+  std::vector<std::string> expected;
+  for (int i = 300; i >= 1; --i)
+    expected.push_back("F" + std::to_string(100000 + i) + ".ZIP entry");
+  for (std::size_t i = 1; i <= appended.size(); ++i)
+    expected.push_back(AppendedLine("A", static_cast<int>(i)));
+  ASSERT_EQ("", LinesMissingOrExtra(expected, lines)) << "the other program's lines, all of them";
+
+  if (result.status == 0) {
+    GTEST_LOG_(INFO) << "the appending program paused long enough for a rewrite to land";
+    EXPECT_TRUE(fs::exists(work.path() / "ALL.TXT"));
+    return;
+  }
   EXPECT_EQ(1, result.status);
   EXPECT_EQ(std::string(kBanner) +
                 "\nWriting ALL.TXT in ASCII\n\nUp... \nPermission denied in module TOLV0424 at "
@@ -332,15 +353,7 @@ TEST(Safety, FilesBbsThatNeverStopsChangingEndsTheRun) {
   EXPECT_EQ("tolv: Permission denied: UP\\FILES.BBS (" + Canonical(work.path()) +
                 "/UP/FILES.BBS: another program changed it during each of 20 rewrites)\n",
             result.errors);
-  std::vector<std::string> lines = LinesOf(ReadBytes(work / "UP/FILES.BBS"));
-  // The last line may be one the appending program was killed in the middle of.
-  if (!lines.empty() && lines.back().ends_with("<no line end>")) lines.pop_back();
-  ASSERT_GE(lines.size(), 300u);
-  for (int i = 300; i >= 1; --i)
-    EXPECT_EQ("F" + std::to_string(100000 + i) + ".ZIP entry", lines[300 - i])
-        << "FILES.BBS is the other program's: not rewritten";
-  for (std::size_t i = 300; i < lines.size(); ++i)
-    ASSERT_EQ(AppendedLine("A", static_cast<int>(i - 299)), lines[i]) << "line " << i + 1;
+  EXPECT_EQ(expected, lines) << "FILES.BBS is the other program's: not rewritten";
   EXPECT_FALSE(fs::exists(work.path() / "ALL.TXT"));
 }
 

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -227,6 +228,35 @@ TEST(FileChannel, ListingReplacesAFileAndWritesADeviceDirectly) {
   f.files.AbandonAll();
   EXPECT_EQ(std::string(FileChannel::kBlockSize + 10, 'n'), ReadBytes(path));
   EXPECT_EQ((std::vector<std::string>{"LIST.TXT", "NEW.TXT"}), NamesIn(f.dir.path()));
+}
+
+// A replacement told to wait for its target to stay as it was read does not land on
+// a file that another program changed meanwhile.
+TEST(FileChannel, ReplaceOnlyIfStillLeavesAChangedFileAlone) {
+  Fixture f;
+  const std::string path = f.dir / "FILES.BBS";
+  WriteBytes(path, "B.ZIP two\r\nA.ZIP one\r\n");
+  f.files.OpenFile(path, 1, OpenMode::kInput);
+  const FileVersion read = f.files.Channel(1).version();
+  f.files.CloseFile(1);
+
+  f.files.OpenFile(path, 1, OpenMode::kReplace);
+  f.files.Channel(1).ReplaceOnlyIfStill(read);
+  f.Print(1, "A.ZIP one\r\nB.ZIP two\r\n");
+  EXPECT_TRUE(f.files.CloseFile(1)) << "unchanged: it lands";
+  EXPECT_EQ("A.ZIP one\r\nB.ZIP two\r\n", ReadBytes(path));
+
+  f.files.OpenFile(path, 1, OpenMode::kInput);
+  const FileVersion again = f.files.Channel(1).version();
+  f.files.CloseFile(1);
+  EXPECT_FALSE(again == read) << "a new file";
+  f.files.OpenFile(path, 1, OpenMode::kReplace);
+  f.files.Channel(1).ReplaceOnlyIfStill(again);
+  f.Print(1, "the rewrite\r\n");
+  std::ofstream(path, std::ios::app | std::ios::binary) << "C.ZIP appended\r\n";
+  EXPECT_FALSE(f.files.CloseFile(1)) << "changed since it was read";
+  EXPECT_EQ("A.ZIP one\r\nB.ZIP two\r\nC.ZIP appended\r\n", ReadBytes(path));
+  EXPECT_EQ((std::vector<std::string>{"FILES.BBS"}), NamesIn(f.dir.path())) << "no temporary file";
 }
 
 TEST(FileChannel, AbandonedReplaceLeavesTheOldFileAlone) {
