@@ -328,7 +328,7 @@ fs::path ConfigurationOf(const fs::path& work, const std::vector<std::string>& a
 }
 
 // Every board again with a UTF-8 listing asked for beside its own, in code page 437
-// and in 866: wherever the run writes a plain listing, the UTF-8 listing is that
+// and in 866: wherever a good run writes a plain listing, the UTF-8 listing is that
 // listing as glibc's iconv converts it from the code page, with CR LF made LF. A board
 // that names its own code page or UTF-8 listing keeps them.
 TEST_P(Board, Utf8ListingIsIconvOfThePlainListing) {
@@ -361,6 +361,10 @@ TEST_P(Board, Utf8ListingIsIconvOfThePlainListing) {
     }
     const fs::path plain = HostPathOf(work.path(), *plainName);
     const fs::path utf8 = HostPathOf(work.path(), *utf8Name);
+    if (result.status != 0) {
+      EXPECT_FALSE(fs::exists(utf8)) << "a failed run replaces no listing and makes none";
+      continue;
+    }
     ASSERT_TRUE(fs::is_regular_file(plain)) << plain;
     ASSERT_TRUE(fs::is_regular_file(utf8)) << utf8;
     const std::string expected = LineFeedsOnly(Iconv(ReadBytes(plain), ("CP" + used).c_str()));
