@@ -116,6 +116,24 @@ pid_t StartAppending(const fs::path& file, int count, const std::string& prefix)
   return child;
 }
 
+// A program that goes on appending such lines, one each `pause` microseconds, until
+// it is killed.
+pid_t StartAppendingForever(const fs::path& file, const std::string& prefix, int pause) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    for (int i = 1;; ++i) {
+      char line[64];
+      int length = std::snprintf(line, sizeof line, "%s%05d.ZIP appended by another program\r\n",
+                                 prefix.c_str(), i);
+      int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      if (fd < 0 || ::write(fd, line, static_cast<std::size_t>(length)) != length) _exit(1);
+      ::close(fd);
+      ::usleep(static_cast<useconds_t>(pause));
+    }
+  }
+  return child;
+}
+
 std::string AppendedLine(const std::string& prefix, int i) {
   char line[64];
   std::snprintf(line, sizeof line, "%s%05d.ZIP appended by another program", prefix.c_str(), i);
@@ -320,7 +338,7 @@ TEST(Safety, LinesAppendedByAnotherProgramAreKept) {
 TEST(Safety, FilesBbsThatNeverStopsChangingEndsTheRun) {
   TempDir work;
   MakeBusyBoard(work, "/S/W", 300, 0);
-  pid_t appender = StartAppending(work.path() / "UP/FILES.BBS", 10000000, "A");
+  pid_t appender = StartAppendingForever(work.path() / "UP/FILES.BBS", "A", 200);
   StartedTolv run(RunIn(work.path()));
   TolvResult result = run.Wait(kHang);
   ::kill(appender, SIGKILL);
