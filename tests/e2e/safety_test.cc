@@ -315,6 +315,9 @@ TEST(Safety, LinesAppendedByAnotherProgramAreKept) {
       ASSERT_FALSE(run.timedOut()) << c.options << ", round " << round << ": the run hung";
       ASSERT_TRUE(WaitBounded(appender, kHang)) << "the appending program hung";
       ASSERT_EQ(0, result.status) << c.options << ", round " << round << ": " << result.console;
+      EXPECT_EQ(std::string(kBanner) +
+                    "\nWriting ALL.TXT in ASCII\n\nUp... \n\nElapsed time:   0.0 sec\n",
+                result.console);
       EXPECT_EQ("", result.errors);
 
       std::vector<std::string> lines = LinesOf(ReadBytes(work / "UP/FILES.BBS"));
@@ -411,6 +414,7 @@ TEST(Safety, TwoRunsAtOnceGiveWhatTwoRunsInTurnGive) {
     ASSERT_FALSE(first.timedOut() || second.timedOut()) << "round " << round << ": a run hung";
     ASSERT_EQ(0, one.status) << "round " << round << ": " << one.console << one.errors;
     ASSERT_EQ(0, two.status) << "round " << round << ": " << two.console << two.errors;
+    EXPECT_EQ("", one.errors + two.errors);
     ASSERT_EQ(expected, Tree(atOnce.path())) << "round " << round;
   }
 }
