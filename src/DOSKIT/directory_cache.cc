@@ -252,10 +252,14 @@ ResolvedDirectory DirectoryCache::ResolveDirectory(std::string_view dosDirectory
     }
     if (!exists) {
       result.error = error;
+      result.failedComponent = component;
+      result.failedIn = current;
       break;
     }
     if (!S_ISDIR(info.st_mode)) {
       result.error = ENOTDIR;
+      result.failedComponent = component;
+      result.failedIn = current;
       break;
     }
     current = RealPath(candidate);
@@ -282,6 +286,8 @@ ResolvedFile DirectoryCache::ResolveFile(std::string_view dosName) {
   ResolvedDirectory directory = ResolveDirectory(directoryText);
   if (directory.error != 0) {
     file.error = directory.error;
+    file.failedComponent = directory.failedComponent;
+    file.failedIn = directory.failedIn;
     return file;
   }
   file.directory = directory.hostPath;

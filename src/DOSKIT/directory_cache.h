@@ -115,6 +115,10 @@ struct ResolvedFile {
   std::string hostPath;   // directory + "/" + fileName
   std::string directory;  // canonical host path of the containing directory
   std::string fileName;   // the name on disk, or as written for a new file
+  // ENOENT or ENOTDIR: the component of the path that is missing or not a directory,
+  // and the host directory it was looked for in.
+  std::string failedComponent;
+  std::string failedIn;
 };
 
 /// A DOS directory resolved to the host.
@@ -122,6 +126,8 @@ struct ResolvedDirectory {
   int error = 0;  // 0, or ENOENT / ENOTDIR / ENAMETOOLONG, or why a directory of the
                   // path could not be searched or read (EACCES, EIO, EMFILE)
   std::string hostPath;
+  std::string failedComponent;  // as for ResolvedFile
+  std::string failedIn;
 };
 
 class DirectoryCache {

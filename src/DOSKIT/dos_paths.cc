@@ -13,15 +13,18 @@ bool HasDrive(std::string_view path) {
 }  // namespace
 
 bool IsAcceptableFileName(std::string_view name) {
-  if (name.empty()) return false;
+  return !name.empty() && RefusedByteAt(name) == std::string_view::npos;
+}
+
+std::size_t RefusedByteAt(std::string_view name) {
   std::size_t start = HasDrive(name) ? 2 : 0;
   for (std::size_t i = start; i < name.size(); ++i) {
     unsigned char byte = static_cast<unsigned char>(name[i]);
-    if (byte < 32) return false;
+    if (byte < 32) return i;
     if (std::string_view("\"+,;<=>[]|*?:").find(static_cast<char>(byte)) != std::string_view::npos)
-      return false;
+      return i;
   }
-  return true;
+  return std::string_view::npos;
 }
 
 DosPath SplitDosPath(std::string_view path) {

@@ -11,6 +11,8 @@ namespace tolv {
 /// False for a name DOS would refuse ("Bad file name"): empty, a control byte, any of
 /// " + , ; < = > [ ] |, a wildcard, or a colon anywhere but after a leading drive letter.
 bool IsAcceptableFileName(std::string_view name);
+/// The position of the first byte that makes a name refused, npos when there is none.
+std::size_t RefusedByteAt(std::string_view name);
 
 /// True for "\" and "/".
 constexpr bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }

@@ -16,6 +16,7 @@ void LoadDescriptionFile(FileChannels& files, const Area& area, std::string_view
   files.OpenFile(DescriptionFileName(area), number, OpenMode::kInput);
   FileChannel& file = files.Channel(number);
   table.unixText = file.unixText();
+  table.version = file.version();
   while (!AtEndOfFile(file)) {
     std::string line = ReadLine(file);
     bool continues = !extDescMarker.empty() && line.starts_with(extDescMarker);
@@ -26,7 +27,9 @@ void LoadDescriptionFile(FileChannels& files, const Area& area, std::string_view
     // A continuation line with no record before it has nothing to join.
     if (table.records.Count() == 0) continue;
     std::string& record = table.records[table.records.Count()];
-    if (record.size() + 2 + line.size() > kLongestString) Fail(FailureNumber::kIllegalFunctionCall);
+    if (record.size() + 2 + line.size() > kLongestString)
+      Fail(FailureNumber::kIllegalFunctionCall,
+           file.SubjectAtLine(file.Offset(), "a joined record longer than 32767 bytes"));
     record += "\r\n";
     record += line;
   }

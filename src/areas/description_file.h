@@ -17,6 +17,7 @@ struct DescriptionTable {
   NameTable records;
   std::vector<bool> keep;
   bool unixText = false;  // LF line ends and no CR: the rewrite keeps them
+  FileVersion version;  // the file as it stood when it was read
 };
 
 /// Reads the area's FILES.BBS (its path followed directly by "FILES.BBS") into the

@@ -7,10 +7,12 @@
 namespace tolv {
 namespace {
 
-void RewriteDescriptionFile(RunState& run, const Area& area, const DescriptionTable& table) {
+// False when another program changed FILES.BBS since it was read.
+bool RewriteDescriptionFile(RunState& run, const Area& area, const DescriptionTable& table) {
   int number = run.files.NextFreeFileNumber();
   run.files.OpenFile(DescriptionFileName(area), number, OpenMode::kReplace);
   FileChannel& file = run.files.Channel(number);
+  file.ReplaceOnlyIfStill(table.version);
   // A Unix text file stays one, the joints of continuation lines included.
   if (table.unixText) file.UseLineFeedLineEnds();
   std::string unixRecord;
@@ -26,7 +28,7 @@ void RewriteDescriptionFile(RunState& run, const Area& area, const DescriptionTa
       if (c != '\r') unixRecord.push_back(c);
     PrintText(file, unixRecord, Ending::kEndLine);
   }
-  run.files.CloseFile(number);
+  return run.files.CloseFile(number);
 }
 
 }  // namespace
@@ -41,7 +43,7 @@ NameTable BuildNofileMatches(RunState& run, const Area& area) {
   return matches;
 }
 
-void ScanArea(RunState& run, Listings& listings, const Area& area, const NameTable& nofileMatches) {
+bool ScanArea(RunState& run, Listings& listings, const Area& area, const NameTable& nofileMatches) {
   const Settings& settings = run.settings;
   ShowProgress(run, "Reading...     ");
   DescriptionTable table;
@@ -93,8 +95,9 @@ void ScanArea(RunState& run, Listings& listings, const Area& area, const NameTab
 
   if (area.HasOption("/W")) {
     ShowProgress(run, "Writing...     ");
-    RewriteDescriptionFile(run, area, table);
+    return RewriteDescriptionFile(run, area, table);
   }
+  return true;
 }
 
 }  // namespace tolv

@@ -17,6 +17,9 @@ NameTable BuildNofileMatches(RunState& run, const Area& area);
 /// listings and counts the files found into areaFiles and areaBytes; hides NOFILE
 /// entries, marks missing ones with "/M", drops them with "/K", and with "/W" writes
 /// the kept records back as the new FILES.BBS, replacing the old one in one step.
-void ScanArea(RunState& run, Listings& listings, const Area& area, const NameTable& nofileMatches);
+/// False when another program changed FILES.BBS between the reading and the rewrite:
+/// then nothing it wrote is lost (see FileChannels::CloseFile), and the area must be
+/// read and processed anew.
+bool ScanArea(RunState& run, Listings& listings, const Area& area, const NameTable& nofileMatches);
 
 }  // namespace tolv

@@ -100,8 +100,7 @@ void UpdateArea(RunState& run, const Area& area, const NameTable& nofileMatches)
   for (const std::string& name : NewEntryNames(run, area, names, listed, realNameOf)) {
     if (first) {
       // The new entry must not join a last line that has no line end.
-      auto before = output.byteBeforeWriteStart();
-      if (before && *before != '\r' && *before != '\n') output.EndLine();
+      output.EndLastLineFirst();
       first = false;
     }
     PrintText(output, name);

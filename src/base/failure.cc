@@ -60,11 +60,22 @@ std::string AddressOf(CallSite site) {
   return text;
 }
 
-Failure::Failure(FailureNumber number, CallSite site)
-    : number_(number), module_(ModuleOf(site.file)), address_(AddressOf(site)) {}
+Failure::Failure(FailureNumber number, CallSite site, FailureSubject subject)
+    : number_(number),
+      module_(ModuleOf(site.file)),
+      address_(AddressOf(site)),
+      subject_(std::move(subject)) {}
 
 const char* Failure::what() const noexcept { return message().data(); }
 
+void Failure::About(const FailureSubject& subject) {
+  if (subject_.name.empty() && subject_.detail.empty()) subject_ = subject;
+}
+
 void Fail(FailureNumber number, CallSite site) { throw Failure(number, site); }
+
+void Fail(FailureNumber number, FailureSubject subject, CallSite site) {
+  throw Failure(number, site, std::move(subject));
+}
 
 }  // namespace tolv

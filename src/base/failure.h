@@ -67,23 +67,40 @@ std::string_view ModuleOf(const char* file);
 /// the same address in every run and every build of the same source.
 std::string AddressOf(CallSite site);
 
+/// What a failure is about, for the sysop's line on standard error: the name as the
+/// configuration or FILES.BBS wrote it ("C:\BBS\UP\FILES.BBS", or "TOLV.CFG:3" with
+/// its line), and what it came to on Linux ("/BBS/UP/FILES.BBS", or the component
+/// that was not found: "no directory \"UP\" in /BBS"). Both empty when not known.
+struct FailureSubject {
+  std::string name;
+  std::string detail;
+};
+
 class Failure : public std::exception {
  public:
-  Failure(FailureNumber number, CallSite site);
+  Failure(FailureNumber number, CallSite site, FailureSubject subject = {});
 
   FailureNumber number() const { return number_; }
   std::string_view message() const { return FailureMessage(static_cast<int>(number_)); }
   const std::string& module() const { return module_; }
   const std::string& address() const { return address_; }
   const char* what() const noexcept override;
+  const FailureSubject& subject() const { return subject_; }
+  /// Names what the failure is about, unless the statement that failed named it
+  /// already: the file a failing operation worked on is known only further up.
+  void About(const FailureSubject& subject);
 
  private:
   FailureNumber number_;
   std::string module_;
   std::string address_;
+  FailureSubject subject_;
 };
 
 /// Ends the run with the failure: throws a Failure for the calling statement.
 [[noreturn]] void Fail(FailureNumber number, CallSite site = CallSite::Here());
+/// The same, saying what the failure is about.
+[[noreturn]] void Fail(FailureNumber number, FailureSubject subject,
+                       CallSite site = CallSite::Here());
 
 }  // namespace tolv

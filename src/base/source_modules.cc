@@ -91,6 +91,8 @@ constexpr SourceModule kSourceModules[] = {
     {"configuration.h", kMainModule},
     {"failure_report.cc", kMainModule},
     {"failure_report.h", kMainModule},
+    {"listing_names.cc", kMainModule},
+    {"listing_names.h", kMainModule},
     {"main.cc", kMainModule},
     {"program_run.cc", kMainModule},
     {"program_run.h", kMainModule},

@@ -9,4 +9,11 @@ void Listings::AreaIndex(const Settings& settings) {
   for (auto& listing : listings_) listing->IndexEnd();
 }
 
+void Listings::Release() {
+  holding_ = false;
+  for (const Line& line : held_)
+    for (auto& listing : listings_) line(*listing);
+  held_.clear();
+}
+
 }  // namespace tolv

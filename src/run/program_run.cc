@@ -1,10 +1,14 @@
 #include "run/program_run.h"
 
+#include <chrono>
 #include <new>
+#include <optional>
+#include <thread>
 
 #include "DOSKIT/directory_cache.h"
 #include "DOSKIT/directory_search.h"
 #include "areas/area_directory.h"
+#include "areas/description_file.h"
 #include "areas/scan_pass.h"
 #include "areas/update_pass.h"
 #include "base/version.h"
@@ -16,6 +20,7 @@
 #include "listing/utf8_listing.h"
 #include "run/configuration.h"
 #include "run/failure_report.h"
+#include "run/listing_names.h"
 #include "textio/file_channel.h"
 
 namespace tolv {
@@ -27,6 +32,10 @@ void MakeColorSequences(ColorSet& colors) {
     *member = MakeColorSequence(*member);
 }
 
+// How many times an area is processed anew because another program keeps changing
+// its FILES.BBS, before the run gives up.
+constexpr int kMostRewrites = 20;
+
 // The listing files of the run, by file number, in the order they were opened.
 using ListingFiles = std::vector<int>;
 
@@ -36,7 +45,7 @@ FileChannel& OpenListing(RunState& run, ListingFiles& opened, const std::string&
   PrintText(run.console, name);
   PrintText(run.console, kind, Ending::kEndLine);
   int number = run.files.NextFreeFileNumber();
-  run.files.OpenFile(name, number, OpenMode::kOutput);
+  run.files.OpenFile(name, number, OpenMode::kListing);
   opened.push_back(number);
   return run.files.Channel(number);
 }
@@ -104,6 +113,7 @@ int Run(RunState& run, Listings& listings, std::string_view commandTail, float s
     console.Bell();
     return kExitUnknownKeywords;
   }
+  RefuseListingsOverInputs(run.files, settings, configName);
   MakeColorSequences(settings.colors);
   PrintText(console, "", Ending::kEndLine);
 
@@ -131,7 +141,9 @@ int Run(RunState& run, Listings& listings, std::string_view commandTail, float s
   listings.Block(BlockKind::kFooter, settings.footer, MacroValuesOf(run));
   listings.Closing();
   listings.Clear();
-  for (int number : opened) run.files.CloseFile(number);
+  // Only a run that ends well replaces the listings; a failure before this point
+  // leaves every one as it was.
+  run.files.CloseFiles(opened);
 
   console.EndLine();
   console.EndLine();
@@ -139,6 +151,16 @@ int Run(RunState& run, Listings& listings, std::string_view commandTail, float s
   TemplatePrint(console, kElapsed)
       .Single(SecondsSinceMidnight(ReadClock()) - startTime, Ending::kEndLine);
   return kExitNormal;
+}
+
+// What a failure that names no file of its own is about: the area the run was in,
+// or else its configuration.
+FailureSubject WhereTheRunIs(const RunState& run, std::string_view commandTail) {
+  if (run.currentArea >= 1 && run.currentArea <= run.settings.areaCount()) {
+    const Area& area = run.settings.areas[static_cast<std::size_t>(run.currentArea - 1)];
+    return {area.path, "area " + std::to_string(run.currentArea) + " " + Quoted(area.description)};
+  }
+  return {ConfigurationName(commandTail), ""};
 }
 
 }  // namespace
@@ -151,18 +173,46 @@ void ProcessArea(RunState& run, Listings& listings) {
   PrintText(console, "... ");
   run.progressColumn = console.column() + 1;
 
-  ReadAreaDirectory(run, area);
-  NameTable nofileMatches = BuildNofileMatches(run, area);
-  listings.AreaStart(run.currentArea, area);
-  // The totals still hold the previous area's counts here, and its !H and !I show them.
-  listings.Block(BlockKind::kDirHeader, run.settings.dirHeader, MacroValuesOf(run));
-  if (area.HasOption("/U")) {
-    ShowProgress(run, "Adding...     ");
-    UpdateArea(run, area, nofileMatches);
+  // Another run that changes this FILES.BBS now is waited for, from the update to
+  // the end of the rewrite.
+  const std::string descriptionFile = DescriptionFileName(area);
+  DirectoryLock lock;
+  if (area.HasOption("/U") || area.HasOption("/W"))
+    lock = run.files.LockFor(descriptionFile, [&] { ShowProgress(run, "Waiting...     "); });
+
+  // A rewrite finds FILES.BBS changed by another program when that program wrote into
+  // it meanwhile; the area is then read and processed anew, and its lines, held back
+  // until then, are listed once.
+  const bool rewrites = area.HasOption("/W");
+  const RunTotals totalsBefore = run.totals;
+  for (int attempt = 1;; ++attempt) {
+    if (rewrites) listings.Hold();
+    ReadAreaDirectory(run, area);
+    NameTable nofileMatches = BuildNofileMatches(run, area);
+    listings.AreaStart(run.currentArea, area);
+    // The totals still hold the previous area's counts here, and its !H and !I show
+    // them.
+    listings.Block(BlockKind::kDirHeader, run.settings.dirHeader, MacroValuesOf(run));
+    if (area.HasOption("/U")) {
+      ShowProgress(run, "Adding...     ");
+      UpdateArea(run, area, nofileMatches);
+    }
+    if (ScanArea(run, listings, area, nofileMatches)) break;
+    if (attempt == kMostRewrites) {
+      std::optional<FileIdentity> file = run.files.Identify(descriptionFile);
+      Fail(FailureNumber::kPermissionDenied,
+           {descriptionFile, (file ? file->hostPath + ": " : std::string()) +
+                                 "another program changed it during each of " +
+                                 std::to_string(kMostRewrites) + " rewrites"});
+    }
+    listings.Discard();
+    run.totals = totalsBefore;
+    // A program that is appending a burst of lines is given time to finish.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10 * attempt));
   }
-  ScanArea(run, listings, area, nofileMatches);
   listings.Block(BlockKind::kDirFooter, run.settings.dirFooter, MacroValuesOf(run));
   listings.AreaEnd();
+  listings.Release();
   ShowProgress(run, std::string(20, ' '));
 
   run.totals.runFiles += run.totals.areaFiles;
@@ -196,7 +246,8 @@ int RunProgram(const RunOptions& options, std::string_view commandTail, Console&
   } catch (const Failure& failure) {
     listings.Clear();
     console.Release();  // the report, and the key it may wait for, follow the log
-    ReportFailure(failure, console, files, interactive);
+    ReportFailure(failure, console, diagnostics, WhereTheRunIs(run, commandTail), files,
+                  interactive);
     status = kExitFailure;
   }
   files.AbandonAll();

@@ -10,20 +10,33 @@ void Diagnostics::Tell(std::string_view text) {
   std::fflush(out_);
 }
 
-std::string Quoted(std::string_view text) {
-  std::string quoted = "\"";
+namespace {
+
+// The text with control bytes, and those that `escaped` picks, written as \xHH.
+template <typename Escaped>
+std::string Escaping(std::string_view text, Escaped escaped) {
+  std::string shown;
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 127 || c == '"' || c == '\\') {
+    if (byte < 32 || byte == 127 || escaped(c)) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      quoted += hex;
+      shown += hex;
     } else {
-      quoted.push_back(c);
+      shown.push_back(c);
     }
   }
-  quoted.push_back('"');
-  return quoted;
+  return shown;
+}
+
+}  // namespace
+
+std::string Quoted(std::string_view text) {
+  return "\"" + Escaping(text, [](char c) { return c == '"' || c == '\\'; }) + "\"";
+}
+
+std::string Visible(std::string_view text) {
+  return Escaping(text, [](char) { return false; });
 }
 
 }  // namespace tolv

@@ -23,4 +23,8 @@ class Diagnostics {
 /// inside is written as \xHH, so the line stays one line.
 std::string Quoted(std::string_view text);
 
+/// The text as it stands, but for control bytes, written as \xHH: for names and paths,
+/// whose backslashes stay.
+std::string Visible(std::string_view text);
+
 }  // namespace tolv

@@ -6,8 +6,21 @@ namespace {
 constexpr unsigned char kCr = '\r';
 constexpr unsigned char kLf = '\n';
 
-void Collect(std::string& value, unsigned char byte, CallSite site) {
-  if (value.size() == kLongestString) Fail(FailureNumber::kIllegalFunctionCall, site);
+[[noreturn]] void FailPastEnd(FileChannel& channel, CallSite site) {
+  Fail(FailureNumber::kInputPastEndOfFile,
+       channel.SubjectAtLine(channel.Offset(), "the file ends where more was expected"), site);
+}
+
+// `reach` is the offset up to which the text has been taken, or would be.
+[[noreturn]] void FailTooLong(FileChannel& channel, std::string_view what, std::int64_t reach,
+                              CallSite site) {
+  Fail(FailureNumber::kIllegalFunctionCall,
+       channel.SubjectAtLine(reach, std::string(what) + " longer than 32767 bytes"), site);
+}
+
+void Collect(FileChannel& channel, std::string& value, unsigned char byte, std::string_view what,
+             CallSite site) {
+  if (value.size() == kLongestString) FailTooLong(channel, what, channel.Offset(), site);
   value.push_back(static_cast<char>(byte));
 }
 
@@ -30,10 +43,10 @@ bool AtEndOfFile(FileChannel& channel, CallSite site) {
 
 std::string ReadField(FileChannel& channel, CallSite site) {
   auto byte = channel.TakeByte(site);
-  if (!byte) Fail(FailureNumber::kInputPastEndOfFile, site);
+  if (!byte) FailPastEnd(channel, site);
   while (*byte == ' ') {
     byte = channel.TakeByte(site);
-    if (!byte) Fail(FailureNumber::kInputPastEndOfFile, site);
+    if (!byte) FailPastEnd(channel, site);
   }
 
   std::string value;
@@ -42,7 +55,7 @@ std::string ReadField(FileChannel& channel, CallSite site) {
       byte = channel.TakeByte(site);
       if (!byte) return value;
       if (*byte == '"') break;
-      if (*byte != 0) Collect(value, *byte, site);
+      if (*byte != 0) Collect(channel, value, *byte, "a field", site);
     }
     do byte = channel.TakeByte(site);
     while (byte && *byte == ' ');
@@ -60,7 +73,7 @@ std::string ReadField(FileChannel& channel, CallSite site) {
       ConsumeRestOfLineEnd(channel, *byte, site);
       break;
     }
-    if (*byte != 0) Collect(value, *byte, site);
+    if (*byte != 0) Collect(channel, value, *byte, "a field", site);
   }
 
   std::size_t start = value.find_first_not_of(" \t");
@@ -76,7 +89,7 @@ std::string ReadField(FileChannel& channel, CallSite site) {
 
 std::string ReadLine(FileChannel& channel, CallSite site) {
   auto byte = channel.TakeByte(site);
-  if (!byte) Fail(FailureNumber::kInputPastEndOfFile, site);
+  if (!byte) FailPastEnd(channel, site);
   channel.PushBack();
   std::string value;
   for (;;) {
@@ -89,7 +102,8 @@ std::string ReadLine(FileChannel& channel, CallSite site) {
       ++plain;
     }
     if (plain > 0) {
-      if (value.size() + plain > kLongestString) Fail(FailureNumber::kIllegalFunctionCall, site);
+      if (value.size() + plain > kLongestString)
+        FailTooLong(channel, "a line", channel.Offset() + static_cast<std::int64_t>(plain), site);
       value.append(block.data(), plain);
       channel.Skip(plain);
       continue;
@@ -100,7 +114,7 @@ std::string ReadLine(FileChannel& channel, CallSite site) {
       ConsumeRestOfLineEnd(channel, *byte, site);
       break;
     }
-    if (*byte != 0) Collect(value, *byte, site);
+    if (*byte != 0) Collect(channel, value, *byte, "a line", site);
   }
   return value;
 }

@@ -1,11 +1,15 @@
 #include "textio/file_channel.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "DOSKIT/directory_cache.h"
 #include "DOSKIT/dos_names.h"
 #include "DOSKIT/dos_paths.h"
 #include "DOSKIT/host_paths.h"
+#include "textio/diagnostics.h"
 
 namespace tolv {
 namespace {
@@ -15,20 +19,63 @@ constexpr std::int64_t kCtrlZWindow = 128;
 
 bool WritesToFile(OpenMode mode) { return mode != OpenMode::kInput; }
 
+// Runs an operation on the channel's file: a failure of it says which file it was.
+template <typename Operation>
+decltype(auto) OnFileOf(const FileChannel& channel, Operation&& operation) {
+  try {
+    return operation();
+  } catch (Failure& failure) {
+    failure.About(channel.Subject());
+    throw;
+  }
+}
+
+// Why a name that resolved to nothing did: the component of the path that is missing.
+FailureSubject UnresolvedSubject(const std::string& name, const ResolvedFile& resolved) {
+  switch (resolved.error) {
+    case ENAMETOOLONG:
+      return {name, "a name in it is longer than 255 bytes"};
+    case EISDIR:
+      return {name, resolved.hostPath + " is a directory"};
+    case ENOTDIR:
+      return {name, Quoted(resolved.failedComponent) + " in " + resolved.failedIn +
+                        " is not a directory"};
+    default:
+      return {name,
+              "no directory " + Quoted(resolved.failedComponent) + " in " + resolved.failedIn};
+  }
+}
+
+FailureSubject RefusedNameSubject(std::string_view name) {
+  if (name.empty()) return {"", "an empty name"};
+  std::size_t at = RefusedByteAt(name);
+  return {std::string(name), Quoted(name.substr(at, 1)) + " is not allowed in a DOS name"};
+}
+
 }  // namespace
 
-FileChannel::FileChannel(int number, OpenMode mode, std::string fullPath, std::string directory)
+FileChannel::FileChannel(int number, OpenMode mode, std::string name, std::string hostPath,
+                         std::string directory)
     : number_(number),
       mode_(mode),
-      fullPath_(std::move(fullPath)),
+      name_(std::move(name)),
+      hostPath_(std::move(hostPath)),
+      fullPath_(UpperCaseAscii(hostPath_)),
       directory_(std::move(directory)),
       buffer_(new char[kBlockSize]) {}
+
+FailureSubject FileChannel::Subject() const { return {name_, hostPath_}; }
+
+FailureSubject FileChannel::SubjectAtLine(std::int64_t offset, std::string_view why) {
+  int line = ScanLines(offset, CallSite::Here()).lastTextLine;
+  return {name_ + ":" + std::to_string(line), hostPath_ + ": " + std::string(why)};
+}
 
 std::optional<unsigned char> FileChannel::TakeByte(CallSite site) {
   if (!moreData_) return std::nullopt;
   if (position_ == filled_) {
     blockOffset_ += static_cast<std::int64_t>(filled_);
-    filled_ = file_.Read(buffer_.get(), kBlockSize, site);
+    filled_ = OnFileOf(*this, [&] { return file_.Read(buffer_.get(), kBlockSize, site); });
     position_ = 0;
     if (filled_ == 0) {
       moreData_ = false;
@@ -44,18 +91,22 @@ std::optional<unsigned char> FileChannel::TakeByte(CallSite site) {
   return byte;
 }
 
-int FileChannel::LineAt(std::int64_t offset, CallSite site) {
-  int line = 1;
+int FileChannel::LineAt(std::int64_t offset, CallSite site) { return ScanLines(offset, site).line; }
+
+FileChannel::LineScan FileChannel::ScanLines(std::int64_t offset, CallSite site) {
+  LineScan scan;
+  int& line = scan.line;
   char pairOf = 0;  // the byte that would finish the line end just met
   char block[4096];
   for (std::int64_t at = 0; at < offset;) {
     std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(sizeof block, offset - at));
-    std::size_t got = file_.ReadAt(block, want, at, site);
+    std::size_t got = OnFileOf(*this, [&] { return file_.ReadAt(block, want, at, site); });
     if (got == 0) break;
     for (std::size_t i = 0; i < got; ++i) {
       char c = block[i];
       if (c != '\r' && c != '\n') {
         pairOf = 0;
+        scan.lastTextLine = line;
       } else if (c == pairOf) {
         pairOf = 0;
       } else {
@@ -65,7 +116,7 @@ int FileChannel::LineAt(std::int64_t offset, CallSite site) {
     }
     at += static_cast<std::int64_t>(got);
   }
-  return line;
+  return scan;
 }
 
 void FileChannel::PushBack() {
@@ -80,31 +131,78 @@ void FileChannel::Emit(std::string_view bytes) {
     std::copy_n(bytes.data(), part, buffer_.get() + position_);
     position_ += part;
     bytes.remove_prefix(part);
-    if (position_ == kBlockSize) FlushBlock(CallSite::Here());
+    if (position_ == kBlockSize) FlushBlock(CallSite::Here(), false);
   }
 }
 
-void FileChannel::FlushBlock(CallSite site) {
-  if (emptyPending_) {
-    file_.Truncate(0, site);
-    emptyPending_ = false;
-  }
-  std::size_t waiting = position_;
-  position_ = 0;
-  if (waiting > 0) file_.Write(buffer_.get(), waiting, site);
+void FileChannel::FlushBlock(CallSite site, bool last) {
+  OnFileOf(*this, [&] {
+    if (emptyPending_) {
+      file_.Truncate(0, site);
+      emptyPending_ = false;
+    }
+    std::size_t waiting = position_;
+    if (mode_ == OpenMode::kAppend && !last) {
+      std::string_view block(buffer_.get(), position_);
+      if (auto lineEnd = block.find_last_of('\n'); lineEnd != std::string_view::npos)
+        waiting = lineEnd + 1;
+    }
+    if (waiting > 0 && endLastLineFirst_) {
+      endLastLineFirst_ = false;
+      if (LastLineIsOpen(site)) file_.Write(lineEnd_.data(), lineEnd_.size(), site);
+    }
+    if (waiting > 0) file_.Write(buffer_.get(), waiting, site);
+    std::copy(buffer_.get() + waiting, buffer_.get() + position_, buffer_.get());
+    position_ -= waiting;
+  });
 }
 
-void FileChannel::Finish(CallSite site) {
-  if (WritesToFile(mode_)) FlushBlock(site);
-  if (mode_ == OpenMode::kReplace) {
-    // Flushed to the disk before the rename, so a power loss after it never leaves
-    // an empty FILES.BBS behind.
-    file_.Sync(site);
+bool FileChannel::LastLineIsOpen(CallSite site) {
+  auto isOpen = [](std::optional<unsigned char> byte) {
+    return byte && *byte != '\r' && *byte != '\n';
+  };
+  if (!atTrueEnd_) return isOpen(byteBeforeWriteStart_);
+  auto lastByte = [&]() -> std::optional<unsigned char> {
+    std::int64_t size = file_.Size(site);
+    char byte;
+    if (size == 0 || file_.ReadAt(&byte, 1, size - 1, site) != 1) return std::nullopt;
+    return static_cast<unsigned char>(byte);
+  };
+  if (!isOpen(lastByte())) return false;
+  // Another program may be in the middle of writing a line of its own.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return isOpen(lastByte());
+}
+
+void FileChannel::Complete(CallSite site) {
+  if (!WritesToFile(mode_) || completed_) return;
+  completed_ = true;
+  FlushBlock(site);
+  // Flushed to the disk before the rename, so a power loss after it never leaves an
+  // empty file behind.
+  if (mode_ == OpenMode::kReplace) OnFileOf(*this, [&] { file_.Sync(site); });
+}
+
+bool FileChannel::Land(CallSite site) {
+  return OnFileOf(*this, [&] {
+    bool asRead = true;
+    if (mode_ == OpenMode::kReplace) {
+      // The temporary file stays open, and so this run's, until it has its new name.
+      if (replaceOnlyIf_) {
+        Replacement replaced =
+            ReplaceIfUnchanged(file_.path(), replaceTarget_, *replaceOnlyIf_, site);
+        if (replaced == Replacement::kTargetChanged) {
+          Abandon();
+          return false;
+        }
+        asRead = replaced == Replacement::kReplaced;
+      } else {
+        ReplaceByRename(file_.path(), replaceTarget_, site);
+      }
+    }
     file_.Close(site);
-    ReplaceByRename(file_.path(), replaceTarget_, site);
-    return;
-  }
-  file_.Close(site);
+    return asRead;
+  });
 }
 
 void FileChannel::Abandon() {
@@ -138,49 +236,71 @@ void FileChannels::OpenFile(std::string_view name, int number, OpenMode mode, Ca
   if (number < 1 || number > 255) Fail(FailureNumber::kBadFileNameOrNumber, site);
   for (const auto& channel : channels_)
     if (channel->number() == number) Fail(FailureNumber::kFileAlreadyOpen, site);
-  if (!IsAcceptableFileName(name)) Fail(FailureNumber::kBadFileName, site);
+  if (!IsAcceptableFileName(name))
+    Fail(FailureNumber::kBadFileName, RefusedNameSubject(name), site);
   channels_.push_back(Open(std::string(name), number, mode, site));
 }
 
 std::unique_ptr<FileChannel> FileChannels::Open(const std::string& name, int number, OpenMode mode,
                                                 CallSite site) {
   ResolvedFile resolved = directories_.ResolveFile(name);
-  if (resolved.error != 0) Fail(FailureForError(resolved.error, OsOperation::kReadDirectory), site);
-  if (mode == OpenMode::kInput && !resolved.exists) Fail(FailureNumber::kFileNotFound, site);
+  if (resolved.error != 0)
+    Fail(FailureForError(resolved.error, OsOperation::kReadDirectory),
+         UnresolvedSubject(name, resolved), site);
+  if (mode == OpenMode::kInput && !resolved.exists)
+    Fail(FailureNumber::kFileNotFound,
+         {name, "no file " + Quoted(resolved.fileName) + " in " + resolved.directory}, site);
 
-  auto channel = std::make_unique<FileChannel>(number, mode, UpperCaseAscii(resolved.hostPath),
-                                               resolved.directory);
-  if (WritesToFile(mode)) {
-    // Any open channel counts, an input one too: only input openings go untested.
-    for (const auto& open : channels_)
-      if (open->fullPath() == channel->fullPath()) Fail(FailureNumber::kFileAlreadyOpen, site);
-    // A file without any write bit is read-only, as the DOS attribute was, even to root.
-    if (IsWriteProtected(resolved.hostPath)) Fail(FailureNumber::kPathFileAccessError, site);
-    // A link planted in an upload directory must not steer a write outside the board.
-    if (mode != OpenMode::kOutput && !LinkOwnersMatchTarget(resolved.hostPath))
-      Fail(FailureNumber::kPathFileAccessError, site);
-  }
-  switch (mode) {
-    case OpenMode::kInput:
-      OpenInput(*channel, resolved, site);
-      break;
-    case OpenMode::kOutput:
-      OpenOutput(*channel, resolved, site);
-      break;
-    case OpenMode::kAppend:
-      OpenAppend(*channel, resolved, site);
-      break;
-    case OpenMode::kReplace:
-      OpenReplace(*channel, resolved, site);
-      break;
-  }
+  auto channel =
+      std::make_unique<FileChannel>(number, mode, name, resolved.hostPath, resolved.directory);
+  OnFileOf(*channel, [&] { OpenChannel(*channel, resolved, site); });
   channel->newFile_ = !resolved.exists;
   ForgetWhatChanged(*channel);
   return channel;
 }
 
+void FileChannels::OpenChannel(FileChannel& channel, const ResolvedFile& resolved, CallSite site) {
+  const OpenMode mode = channel.mode();
+  channel.node_ = NodeOf(resolved.hostPath);
+  if (WritesToFile(mode)) {
+    // Any open channel counts, an input one too: only input openings go untested.
+    for (const auto& open : channels_)
+      if (open->fullPath() == channel.fullPath() || (channel.node_ && open->node_ == channel.node_))
+        Fail(FailureNumber::kFileAlreadyOpen,
+             {channel.name(), channel.hostPath() + ": open already as " + open->name()}, site);
+    // A file without any write bit is read-only, as the DOS attribute was, even to root.
+    if (IsWriteProtected(resolved.hostPath))
+      Fail(FailureNumber::kPathFileAccessError,
+           {channel.name(), resolved.hostPath + " is read-only"}, site);
+    // A link planted in an upload directory must not steer a write outside the board.
+    if ((mode == OpenMode::kAppend || mode == OpenMode::kReplace) &&
+        !LinkOwnersMatchTarget(resolved.hostPath))
+      Fail(FailureNumber::kPathFileAccessError,
+           {channel.name(), resolved.hostPath + " is a link whose owner is not its target's"},
+           site);
+  }
+  switch (mode) {
+    case OpenMode::kInput:
+      OpenInput(channel, resolved, site);
+      break;
+    case OpenMode::kOutput:
+      OpenOutput(channel, resolved, site);
+      break;
+    case OpenMode::kAppend:
+      OpenAppend(channel, resolved, site);
+      break;
+    case OpenMode::kReplace:
+      OpenReplace(channel, resolved, site);
+      break;
+    case OpenMode::kListing:
+      OpenListing(channel, resolved, site);
+      break;
+  }
+}
+
 void FileChannels::OpenInput(FileChannel& channel, const ResolvedFile& resolved, CallSite site) {
   channel.file_ = OsFile::OpenForInput(resolved.hostPath, site);
+  channel.version_ = channel.file_.Version(site);
   TextProbe probe = channel.file_.ProbeText(site);
   channel.unixText_ = probe.hasLf && !probe.hasCr;
 }
@@ -214,7 +334,14 @@ void FileChannels::OpenAppend(FileChannel& channel, const ResolvedFile& resolved
     TextProbe probe = file.ProbeText(site);
     channel.unixLineEnds_ = probe.hasLf && !probe.hasCr;
   }
-  file.Seek(start, site);
+  // Anywhere else the text goes to the true end of the file, wherever another
+  // program's lines have moved it by then.
+  if (start < size) {
+    file.StopAppending(site);
+    file.Seek(start, site);
+  } else {
+    channel.atTrueEnd_ = true;
+  }
 }
 
 void FileChannels::OpenReplace(FileChannel& channel, const ResolvedFile& resolved, CallSite site) {
@@ -234,12 +361,37 @@ void FileChannels::OpenReplace(FileChannel& channel, const ResolvedFile& resolve
     std::string leftover = "." + targetName + ".tolv-";
     for (const std::string& entry : listing->allNames())
       if (entry.size() == leftover.size() + 6 && entry.compare(0, leftover.size(), leftover) == 0)
-        RemoveQuietly(JoinPath(targetDirectory, entry));
+        RemoveAbandonedTemporary(JoinPath(targetDirectory, entry));
   }
   channel.file_ =
       OsFile::CreateTemporary(targetDirectory, targetName, PermissionsFor(target), site);
   channel.file_.CopyOwnerOf(target);
   channel.replaceTarget_ = target;
+}
+
+void FileChannels::OpenListing(FileChannel& channel, const ResolvedFile& resolved, CallSite site) {
+  if (IsSpecialFile(resolved.hostPath)) {
+    channel.mode_ = OpenMode::kOutput;
+    OpenOutput(channel, resolved, site);
+  } else {
+    channel.mode_ = OpenMode::kReplace;
+    OpenReplace(channel, resolved, site);
+  }
+}
+
+std::string FileChannels::DirectoryToLockFor(std::string_view name) {
+  if (!IsAcceptableFileName(name)) return {};
+  ResolvedFile resolved = directories_.ResolveFile(name);
+  if (resolved.error != 0 || !resolved.exists) return {};
+  return ParentDirectory(RealPath(resolved.hostPath));
+}
+
+std::optional<FileIdentity> FileChannels::Identify(std::string_view name) {
+  if (!IsAcceptableFileName(name)) return std::nullopt;
+  ResolvedFile resolved = directories_.ResolveFile(name);
+  if (resolved.error != 0) return std::nullopt;
+  return FileIdentity{resolved.hostPath, NodeOf(resolved.hostPath),
+                      UpperCaseAscii(resolved.hostPath)};
 }
 
 FileChannel& FileChannels::Channel(int number, CallSite site) {
@@ -248,20 +400,31 @@ FileChannel& FileChannels::Channel(int number, CallSite site) {
   Fail(FailureNumber::kBadFileNameOrNumber, site);
 }
 
-void FileChannels::CloseFile(int number, CallSite site) {
+bool FileChannels::CloseFile(int number, CallSite site) {
   auto found = std::find_if(channels_.begin(), channels_.end(),
                             [&](const auto& channel) { return channel->number() == number; });
-  if (found == channels_.end()) return;
+  if (found == channels_.end()) return true;
   std::unique_ptr<FileChannel> channel = std::move(*found);
   channels_.erase(found);
+  bool asRead;
   try {
-    channel->Finish(site);
+    channel->Complete(site);
+    asRead = channel->Land(site);
   } catch (...) {
     channel->Abandon();
     ForgetWhatChanged(*channel);
     throw;
   }
   ForgetWhatChanged(*channel);
+  return asRead;
+}
+
+void FileChannels::CloseFiles(const std::vector<int>& numbers, CallSite site) {
+  // A failure here leaves the channels open, for AbandonAll.
+  for (int number : numbers)
+    for (const auto& channel : channels_)
+      if (channel->number() == number) channel->Complete(site);
+  for (int number : numbers) CloseFile(number, site);
 }
 
 void FileChannels::AbandonAll() {

@@ -23,6 +23,8 @@ enum class OpenMode {
   kOutput,   // create the file, or empty it when it exists, then write
   kAppend,   // create the file when it does not exist, then write after its text
   kReplace,  // as kOutput, but the new text replaces the old file only at CloseFile
+  kListing,  // kReplace for a regular file or a new one, kOutput for a device: the
+             // channel's mode() then says which
 };
 
 /// One open file. An output channel is the PrintChannel of its file.
@@ -30,10 +32,20 @@ class FileChannel final : public PrintChannel {
  public:
   static constexpr std::size_t kBlockSize = 65536;
 
-  FileChannel(int number, OpenMode mode, std::string fullPath, std::string directory);
+  /// `name` as the configuration or FILES.BBS wrote it, `hostPath` what it resolved to.
+  FileChannel(int number, OpenMode mode, std::string name, std::string hostPath,
+              std::string directory);
 
   int number() const { return number_; }
   OpenMode mode() const { return mode_; }
+  /// The name as it was written, and the host path it resolved to: what a failure of
+  /// the file is about.
+  const std::string& name() const { return name_; }
+  const std::string& hostPath() const { return hostPath_; }
+  FailureSubject Subject() const;
+  /// Input: a failure on the line of the last text before `offset` (line ends left
+  /// out), with what went wrong there: "TOLV.CFG:3" and "/BBS/TOLV.CFG: <why>".
+  FailureSubject SubjectAtLine(std::int64_t offset, std::string_view why);
   /// The resolved absolute path, upper-cased: what "File already open" compares.
   const std::string& fullPath() const { return fullPath_; }
   /// The canonical host directory of the file.
@@ -60,8 +72,20 @@ class FileChannel final : public PrintChannel {
   /// file does.
   bool unixText() const { return unixText_; }
 
-  /// Append: the byte right before the place where writing starts, if any.
+  /// Input: the file as it stood when it was opened.
+  const FileVersion& version() const { return version_; }
+  /// Replace: the new text replaces the file only while it is still as `read` says;
+  /// see FileChannels::CloseFile.
+  void ReplaceOnlyIfStill(const FileVersion& read) { replaceOnlyIf_ = read; }
+
+  /// Append: the byte right before the place where writing starts, if any, as the
+  /// file stood when it was opened.
   std::optional<unsigned char> byteBeforeWriteStart() const { return byteBeforeWriteStart_; }
+  /// Append: what is written starts with a line end when the text before the place
+  /// where writing starts does not end with CR or LF, so the first new line never
+  /// joins the last one. Decided right before the first write, from the file as it
+  /// stands then: another program may have appended to it meanwhile.
+  void EndLastLineFirst() { endLastLineFirst_ = true; }
   /// Append: the text up to the first Ctrl-Z holds an LF and no CR.
   bool unixLineEnds() const { return unixLineEnds_; }
   /// Printed lines end with LF alone from here on, not with CR LF.
@@ -70,21 +94,38 @@ class FileChannel final : public PrintChannel {
  private:
   friend class FileChannels;
 
+  struct LineScan {
+    int line = 1;          // the line of the byte at the offset
+    int lastTextLine = 1;  // the line of the last byte before it that ends no line
+  };
+  LineScan ScanLines(std::int64_t offset, CallSite site);
   void Emit(std::string_view bytes) override;
   std::string_view LineEnd() const override { return lineEnd_; }
-  void FlushBlock(CallSite site);
-  /// Writes what waits and closes; a kReplace channel then replaces its target.
-  void Finish(CallSite site);
+  /// Writes what waits. An append writes whole lines until the last block, so a
+  /// line another program appends meanwhile never lands inside one of its own.
+  void FlushBlock(CallSite site, bool last = true);
+  bool LastLineIsOpen(CallSite site);
+  /// Writes what waits; a kReplace channel's new text is then on the disk, still
+  /// beside its target.
+  void Complete(CallSite site);
+  /// Closes; a kReplace channel first replaces its target. False when the target had
+  /// changed since it was read (ReplaceOnlyIfStill): see FileChannels::CloseFile.
+  bool Land(CallSite site);
   /// Closes after a failure: what waits is written out, but a kReplace channel drops
   /// its new text and leaves the old file as it was.
   void Abandon();
 
   int number_;
   OpenMode mode_;
+  std::string name_;
+  std::string hostPath_;
   std::string fullPath_;
   std::string directory_;
   OsFile file_;
-  std::string replaceTarget_;       // kReplace: the file the new text replaces
+  std::string replaceTarget_;  // kReplace: the file the new text replaces
+  std::optional<FileVersion> replaceOnlyIf_;
+  std::optional<FileNode> node_;    // of the file opened or replaced, when it exists
+  FileVersion version_;             // Input: as opened
   bool newFile_ = false;            // the file did not exist before it was opened
   std::unique_ptr<char[]> buffer_;  // kBlockSize bytes, left uninitialised
   std::int64_t blockOffset_ = 0;    // Input: where the block in the buffer begins
@@ -92,10 +133,25 @@ class FileChannel final : public PrintChannel {
   std::size_t position_ = 0;
   bool moreData_ = true;
   bool emptyPending_ = false;
+  bool completed_ = false;
   bool unixText_ = false;
   bool unixLineEnds_ = false;
   std::optional<unsigned char> byteBeforeWriteStart_;
+  bool atTrueEnd_ = false;  // Append: written with O_APPEND, wherever the end is by then
+  bool endLastLineFirst_ = false;
   std::string_view lineEnd_ = "\r\n";
+};
+
+/// Which file a name stands for: the device and inode of an existing file, or the
+/// resolved path of one not there yet.
+struct FileIdentity {
+  std::string hostPath;          // as the name resolved
+  std::optional<FileNode> node;  // when the file exists
+  std::string fullPath;          // the resolved path upper-cased, as "File already open" has it
+
+  bool SameFileAs(const FileIdentity& other) const {
+    return node || other.node ? node == other.node : fullPath == other.fullPath;
+  }
 };
 
 /// Every open file of the run, by number from 1 to 255.
@@ -114,12 +170,34 @@ class FileChannels {
   /// a drive letter dropped, every existing component found whatever its case.
   void OpenFile(std::string_view name, int number, OpenMode mode, CallSite site = CallSite::Here());
 
+  /// Which file the name stands for; nothing for a name that is refused or whose
+  /// directory does not resolve (opening it would fail with its own report).
+  std::optional<FileIdentity> Identify(std::string_view name);
+
   /// The open channel of the number; "Bad file name or number" when it is not open.
   FileChannel& Channel(int number, CallSite site = CallSite::Here());
 
   /// Writes out what waits, closes the file and frees the number. A number that is
-  /// not open is ignored.
-  void CloseFile(int number, CallSite site = CallSite::Here());
+  /// not open is ignored. False only for a replacement told to ReplaceOnlyIfStill
+  /// whose target another program changed meanwhile: then either nothing was replaced,
+  /// or the new text landed and what the other program appended to the old file in
+  /// that moment was appended to it. Either way nothing that program wrote is lost, and
+  /// the file should be read again.
+  bool CloseFile(int number, CallSite site = CallSite::Here());
+  /// Closes the files together: every one's text is written out and flushed first, and
+  /// only then does any replacement land, so a failure on the way leaves each target
+  /// as it was.
+  void CloseFiles(const std::vector<int>& numbers, CallSite site = CallSite::Here());
+
+  /// The advisory lock under which a run changes the named file: on the directory
+  /// that really holds it. `beforeWaiting` is called when another run holds it and
+  /// this one has to wait. No lock for a name that names no file.
+  template <typename Callback>
+  DirectoryLock LockFor(std::string_view name, Callback beforeWaiting) {
+    std::string directory = DirectoryToLockFor(name);
+    if (directory.empty()) return {};
+    return DirectoryLock::Take(directory, beforeWaiting);
+  }
 
   /// Closes every open file after a failure, reporting nothing.
   void AbandonAll();
@@ -129,13 +207,18 @@ class FileChannels {
  private:
   std::unique_ptr<FileChannel> Open(const std::string& name, int number, OpenMode mode,
                                     CallSite site);
+  void OpenChannel(FileChannel& channel, const ResolvedFile& resolved, CallSite site);
   void OpenInput(FileChannel& channel, const ResolvedFile& resolved, CallSite site);
   void OpenOutput(FileChannel& channel, const ResolvedFile& resolved, CallSite site);
   void OpenAppend(FileChannel& channel, const ResolvedFile& resolved, CallSite site);
   /// The new text goes to a temporary file beside the target, which replaces the
   /// target at CloseFile.
   void OpenReplace(FileChannel& channel, const ResolvedFile& resolved, CallSite site);
+  /// A device or stream (/dev/full, /dev/stdout) is written directly, anything else
+  /// replaced.
+  void OpenListing(FileChannel& channel, const ResolvedFile& resolved, CallSite site);
   void ForgetWhatChanged(const FileChannel& channel);
+  std::string DirectoryToLockFor(std::string_view name);
   DirectoryCache& directories_;
   std::vector<std::unique_ptr<FileChannel>> channels_;
 };

@@ -1,13 +1,19 @@
 #include "textio/os_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <thread>
 #include <vector>
+
+#include "DOSKIT/host_paths.h"
 
 namespace tolv {
 namespace {
@@ -60,6 +66,55 @@ int OpenRegularFile(const std::string& path, int flags, OsOperation operation, C
   }
   WaitFromHereOn(fd);
   return fd;
+}
+
+FileVersion VersionOf(const struct stat& info) {
+  return FileVersion{
+      FileNode{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
+      static_cast<std::int64_t>(info.st_size),
+      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+// 0, or the errno of a failed flock.
+int LockResult(int fd, int operation) {
+  int result;
+  do result = ::flock(fd, operation);
+  while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : errno;
+}
+
+// A file system that knows no advisory locks (some network file systems).
+bool LocksUnsupported(int error) {
+  return error == ENOLCK || error == EINVAL || error == EOPNOTSUPP || error == EBADF;
+}
+
+// Takes the lock of a temporary file just made. False when another run holds it, or
+// removed the file before the lock was taken, taking it for a leftover.
+bool HoldAsOwn(int fd) {
+  if (int error = LockResult(fd, LOCK_EX | LOCK_NB)) return LocksUnsupported(error);
+  struct stat info;
+  return ::fstat(fd, &info) == 0 && info.st_nlink > 0;
+}
+
+// Waits, a second at most, for a read lease on the file: the kernel grants one only
+// while no process has the file open for writing, and while it is held a program
+// that opens the file for writing waits until it is given up. False when the file
+// stays busy or the system gives no lease (a file of another owner, a network file
+// system): then nothing waits, and nothing is known.
+bool AwaitReadLease(int fd) {
+  // The news of a program waiting to open it comes as a signal; SIGURG is one that a
+  // process ignores unless it asks for it.
+  if (::fcntl(fd, F_SETSIG, SIGURG) != 0) return false;
+  for (int tries = 0; tries < 1000; ++tries) {
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) return true;
+    if (errno != EAGAIN && errno != EINTR) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+void GiveUpLease(int fd, bool leased) {
+  if (leased) ::fcntl(fd, F_SETLEASE, F_UNLCK);
 }
 
 unsigned CurrentUmask() {
@@ -142,17 +197,26 @@ OsFile OsFile::OpenForOutput(const std::string& path, CallSite site) {
 }
 
 OsFile OsFile::OpenForAppend(const std::string& path, CallSite site) {
-  int fd = OpenRegularFile(path, O_RDWR | O_CREAT, OsOperation::kOpenAppend, site);
+  int fd = OpenRegularFile(path, O_RDWR | O_APPEND | O_CREAT, OsOperation::kOpenAppend, site);
   return OsFile(fd, path);
 }
 
 OsFile OsFile::CreateTemporary(const std::string& directory, const std::string& name,
                                unsigned permissions, CallSite site) {
-  std::string pattern = directory + "/." + name + ".tolv-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
-  if (fd < 0) FailWith(errno, OsOperation::kOpenOutput, site);
+  const std::string pattern = directory + "/." + name + ".tolv-XXXXXX";
+  std::vector<char> buffer;
+  int fd;
+  for (int attempt = 0;; ++attempt) {
+    buffer.assign(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    fd = ::mkostemp(buffer.data(), O_CLOEXEC);
+    if (fd < 0) FailWith(errno, OsOperation::kOpenOutput, site);
+    if (HoldAsOwn(fd)) break;
+    // Taken for a leftover by another run in the moment before it was locked: that
+    // run removes it, and this one makes another.
+    ::close(fd);
+    if (attempt == 100) Fail(FailureNumber::kTooManyFiles, site);
+  }
   OsFile file(fd, buffer.data());
   if (::fchmod(fd, static_cast<mode_t>(permissions & 07777)) != 0) {
     int error = errno;
@@ -197,6 +261,18 @@ std::int64_t OsFile::Size(CallSite site) {
   struct stat info;
   if (::fstat(fd_, &info) != 0) FailWith(errno, OsOperation::kRead, site);
   return static_cast<std::int64_t>(info.st_size);
+}
+
+FileVersion OsFile::Version(CallSite site) {
+  struct stat info;
+  if (::fstat(fd_, &info) != 0) FailWith(errno, OsOperation::kRead, site);
+  return VersionOf(info);
+}
+
+void OsFile::StopAppending(CallSite site) {
+  int flags = ::fcntl(fd_, F_GETFL);
+  if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_APPEND) != 0)
+    FailWith(errno, OsOperation::kOpenAppend, site);
 }
 
 void OsFile::Seek(std::int64_t offset, CallSite site) {
@@ -255,6 +331,12 @@ TextProbe OsFile::ProbeText(CallSite site) {
   }
 }
 
+std::optional<FileNode> NodeOf(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileNode{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
 bool IsWriteProtected(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0;
@@ -297,6 +379,23 @@ unsigned PermissionsFor(const std::string& path) {
   return 0666 & ~CurrentUmask();
 }
 
+bool IsSpecialFile(const std::string& path) {
+  // Each symbolic link on the way counts, since /proc makes what a stream of the
+  // process is open on look like an ordinary path.
+  std::string at = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    if (at.starts_with("/dev/") || at.starts_with("/proc/")) return true;
+    char text[PATH_MAX];
+    ssize_t length = ::readlink(at.c_str(), text, sizeof text);
+    if (length <= 0) break;
+    std::string next(text, static_cast<std::size_t>(length));
+    if (next.front() != '/') next = JoinPath(ParentDirectory(at), next);
+    at = JoinPath(RealPath(ParentDirectory(next)), LastComponent(next));
+  }
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
 void ReplaceByRename(const std::string& temporary, const std::string& target, CallSite site) {
   // The new text is on the disk already; the rename alone decides between wholly old
   // and wholly new, so the directory needs no sync of its own.
@@ -304,6 +403,98 @@ void ReplaceByRename(const std::string& temporary, const std::string& target, Ca
     FailWith(errno, OsOperation::kOpenOutput, site);
 }
 
+Replacement ReplaceIfUnchanged(const std::string& temporary, const std::string& target,
+                               const FileVersion& read, CallSite site) {
+  // The old file stays open across the rename: what another program writes into it
+  // in that moment is still there to be read afterwards.
+  OsFile old(OpenRetrying(target, O_RDONLY | O_NONBLOCK), target);
+  if (!old.isOpen()) return Replacement::kTargetChanged;
+  bool leased = AwaitReadLease(old.fd_);
+  struct stat info;
+  if (::fstat(old.fd_, &info) != 0 || !(VersionOf(info) == read)) {
+    GiveUpLease(old.fd_, leased);
+    return Replacement::kTargetChanged;
+  }
+  int renamed = ::rename(temporary.c_str(), target.c_str());
+  int error = errno;
+  GiveUpLease(old.fd_, leased);
+  if (renamed != 0) FailWith(error, OsOperation::kOpenOutput, site);
+
+  // A program that opened the old file before the rename, or was kept waiting by the
+  // lease, writes into the old file now: it is read once no one has it open for
+  // writing any more.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  GiveUpLease(old.fd_, AwaitReadLease(old.fd_));
+  if (::fstat(old.fd_, &info) != 0 || info.st_size <= read.size) return Replacement::kReplaced;
+
+  int fd = OpenRetrying(target, O_WRONLY | O_APPEND);
+  if (fd < 0) FailWith(errno, OsOperation::kOpenAppend, site);
+  OsFile now(fd, target);
+  char block[65536];
+  for (std::int64_t offset = read.size;;) {
+    std::size_t got = old.ReadAt(block, sizeof block, offset, site);
+    if (got == 0) break;
+    now.Write(block, got, site);
+    offset += static_cast<std::int64_t>(got);
+  }
+  now.Close(site);
+  return Replacement::kTargetGrew;
+}
+
 void RemoveQuietly(const std::string& path) { ::unlink(path.c_str()); }
+
+void RemoveAbandonedTemporary(const std::string& path) {
+  int fd = OpenRetrying(path, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) fd = OpenRetrying(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return;
+  // A live run holds the lock of its own temporary file; a file system without locks
+  // cannot tell, and then nothing is removed.
+  struct stat held;
+  struct stat named;
+  if (LockResult(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+      ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+      held.st_ino == named.st_ino && S_ISREG(named.st_mode))
+    ::unlink(path.c_str());
+  ::close(fd);
+}
+
+DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    busy_ = other.busy_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+DirectoryLock::~DirectoryLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+DirectoryLock DirectoryLock::TryTaking(const std::string& directory) {
+  DirectoryLock lock;
+  int fd = OpenRetrying(directory, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return lock;
+  int error = LockResult(fd, LOCK_EX | LOCK_NB);
+  if (error == 0) {
+    lock.fd_ = fd;
+    return lock;
+  }
+  ::close(fd);
+  lock.busy_ = error == EWOULDBLOCK;
+  return lock;
+}
+
+DirectoryLock DirectoryLock::Waiting(const std::string& directory) {
+  DirectoryLock lock;
+  int fd = OpenRetrying(directory, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return lock;
+  if (LockResult(fd, LOCK_EX) == 0)
+    lock.fd_ = fd;
+  else
+    ::close(fd);
+  return lock;
+}
 
 }  // namespace tolv

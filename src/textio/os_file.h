@@ -23,6 +23,30 @@ struct TextProbe {
   bool hasLf = false;
 };
 
+/// The device and inode of a file: one file, whatever names lead to it.
+struct FileNode {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileNode&) const = default;
+};
+
+/// A file as it stands at one moment: which file, how long, written when. Another
+/// program that writes into it changes its size or its time.
+struct FileVersion {
+  FileNode node;
+  std::int64_t size = 0;
+  std::int64_t modified = 0;  // nanoseconds
+  bool operator==(const FileVersion&) const = default;
+};
+
+/// What became of a replacement that waits for its target to stay as it was read.
+enum class Replacement {
+  kReplaced,       // the target was as read, and is replaced
+  kTargetChanged,  // another program changed it: nothing is replaced
+  kTargetGrew,     // replaced, but another program appended to the old file right then:
+                   // what it appended is appended to the new one
+};
+
 /// One open file of the operating system. Move-only; the destructor closes it quietly.
 class OsFile {
  public:
@@ -40,11 +64,13 @@ class OsFile {
   /// Opens for writing, creating the file when it does not exist; nothing is cut yet.
   /// A FIFO with no reader fails rather than waits for one.
   static OsFile OpenForOutput(const std::string& path, CallSite site);
-  /// Opens for reading and writing, creating the file when it does not exist. As for
-  /// input, only a regular file is opened.
+  /// Opens for reading and for writing at the true end of the file (O_APPEND), so that
+  /// lines another program appends meanwhile are kept; creates the file when it does
+  /// not exist. As for input, only a regular file is opened.
   static OsFile OpenForAppend(const std::string& path, CallSite site);
   /// Creates a new, empty temporary file "." + name + ".tolv-XXXXXX" in the directory,
-  /// with the given permission bits.
+  /// with the given permission bits. The file holds an advisory lock (flock) while it
+  /// is open: it is this run's, and RemoveAbandonedTemporary leaves it alone.
   static OsFile CreateTemporary(const std::string& directory, const std::string& name,
                                 unsigned permissions, CallSite site);
 
@@ -58,6 +84,10 @@ class OsFile {
   /// Writes all bytes at the current position; fewer written is "Disk full".
   void Write(const char* bytes, std::size_t size, CallSite site);
   std::int64_t Size(CallSite site);
+  FileVersion Version(CallSite site);
+  /// Writes at the current position from here on, not at the end of the file: an
+  /// append that starts at a Ctrl-Z. Refused by a file that may only be appended to.
+  void StopAppending(CallSite site);
   void Seek(std::int64_t offset, CallSite site);
   void Truncate(std::int64_t length, CallSite site);
   /// Flushes what was written to the disk itself.
@@ -75,10 +105,15 @@ class OsFile {
   TextProbe ProbeText(CallSite site);
 
  private:
+  friend Replacement ReplaceIfUnchanged(const std::string& temporary, const std::string& target,
+                                        const FileVersion& read, CallSite site);
   OsFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   int fd_ = -1;
   std::string path_;
 };
+
+/// The node of an existing file, through symbolic links; nothing when there is none.
+std::optional<FileNode> NodeOf(const std::string& path);
 
 /// True when a file exists and no one may write it: no write bit at all, the DOS
 /// read-only attribute, refused even to root. Follows symbolic links.
@@ -93,9 +128,60 @@ bool IsRegularFile(const std::string& path);
 bool LinkOwnersMatchTarget(const std::string& path);
 /// Permission bits of an existing file, or those a new file gets.
 unsigned PermissionsFor(const std::string& path);
+/// True for an existing file that is neither a regular file nor a directory (a device,
+/// a FIFO, a socket, through symbolic links), and for a name under /dev or /proc or a
+/// link that leads there: /dev/stdout stands for a stream of the process, whatever
+/// file may be behind it, and no file may be put in its place.
+bool IsSpecialFile(const std::string& path);
 /// Replaces `target` by `temporary` in one rename.
 void ReplaceByRename(const std::string& temporary, const std::string& target, CallSite site);
+
+/// Replaces `target` by `temporary` in one rename, but only while `target` is still
+/// the file `read` describes; the old file is watched across the rename, so that
+/// lines another program appended to it in that moment are not lost.
+Replacement ReplaceIfUnchanged(const std::string& temporary, const std::string& target,
+                               const FileVersion& read, CallSite site);
+
 /// Removes a file, ignoring any error.
 void RemoveQuietly(const std::string& path);
+/// Removes a temporary file that a run left behind, once no live run holds it (its
+/// lock is free); the temporary file of a run still going is never touched.
+void RemoveAbandonedTemporary(const std::string& path);
+
+/// An advisory lock (flock) on a directory, held while the object lives: two runs
+/// never change the same FILES.BBS at once. The directory itself is locked, since a
+/// rename replaces FILES.BBS and a lock on it would stay with the old file.
+class DirectoryLock {
+ public:
+  DirectoryLock() = default;
+  DirectoryLock(DirectoryLock&& other) noexcept : fd_(other.fd_), busy_(other.busy_) {
+    other.fd_ = -1;
+  }
+  DirectoryLock& operator=(DirectoryLock&& other) noexcept;
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+  ~DirectoryLock();
+
+  /// Takes the lock, waiting while another run holds it; `beforeWaiting` is called
+  /// first when it has to wait. A directory that cannot be opened, or a file system
+  /// without locks, gives no lock: the run goes on as before.
+  template <typename Callback>
+  static DirectoryLock Take(const std::string& directory, Callback beforeWaiting) {
+    DirectoryLock lock = TryTaking(directory);
+    if (lock.busy_) {
+      beforeWaiting();
+      lock = Waiting(directory);
+    }
+    return lock;
+  }
+
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  static DirectoryLock TryTaking(const std::string& directory);
+  static DirectoryLock Waiting(const std::string& directory);
+  int fd_ = -1;
+  bool busy_ = false;
+};
 
 }  // namespace tolv

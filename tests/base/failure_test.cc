@@ -14,6 +14,7 @@
 #include "support/capture.h"
 #include "support/temp_dir.h"
 #include "textio/console.h"
+#include "textio/diagnostics.h"
 #include "textio/field_input.h"
 #include "textio/file_channel.h"
 
@@ -163,10 +164,16 @@ TEST(FailureReport, WritesTheReportThenClosesEveryFile) {
 
     PrintText(console, "Reading TOLV.CFG", Ending::kEndLine);
     PrintText(console, "Uploads ... ");
-    ReportFailure(Failure(c.number, c.site), console, files, false);
+    testing::CapturedStream errors;
+    Diagnostics diagnostics(errors.file());
+    ReportFailure(Failure(c.number, c.site), console, diagnostics, {"UP\\", "area 1"}, files,
+                  false);
 
     EXPECT_EQ("Reading TOLV.CFG\nUploads ... \n" + c.line + AddressOf(c.site) + "\n", out.Text())
         << c.line;
+    EXPECT_EQ(
+        "tolv: " + std::string(FailureMessage(static_cast<int>(c.number))) + ": UP\\ (area 1)\n",
+        errors.Text());
     EXPECT_EQ(0u, files.openCount());
     EXPECT_EQ("listed\r\nhalf a line", ReadBytes(dir / "LIST.TXT"));
     EXPECT_EQ("old\r\n", ReadBytes(dir / "FILES.BBS"));
@@ -183,10 +190,55 @@ TEST(FailureReport, StartsOnALineOfItsOwnAfterACompleteLine) {
   FileChannels files(directories);
   const CallSite site{"/work/main/src/run/configuration.cc", 78};
   PrintText(console, "Reading NOSUCH.CFG", Ending::kEndLine);
-  ReportFailure(Failure(FailureNumber::kFileNotFound, site), console, files, false);
+  testing::CapturedStream errors;
+  Diagnostics diagnostics(errors.file());
+  ReportFailure(Failure(FailureNumber::kFileNotFound, site), console, diagnostics, {}, files,
+                false);
   EXPECT_EQ("Reading NOSUCH.CFG\n\nFile not found in module TOLV0424 at address " +
                 AddressOf(site) + "\n",
             out.Text());
+}
+
+// The line on standard error names what the failure is about, as written and as it
+// resolved; a failure that names nothing takes the run's own place, and nothing at all
+// leaves the message alone. Control bytes of a name never break the line.
+TEST(FailureReport, LineOnStandardErrorSaysWhatAndWhere) {
+  const CallSite site{"/work/main/src/run/program_run.cc", 9};
+  const struct {
+    FailureNumber number;
+    FailureSubject subject;
+    FailureSubject where;
+    const char* line;
+  } cases[] = {
+      {FailureNumber::kPathNotFound,
+       {"C:\\BBS\\UP\\FILES.BBS", "no directory \"UP\" in /BBS"},
+       {"UP\\", "area 1"},
+       "Path not found: C:\\BBS\\UP\\FILES.BBS (no directory \"UP\" in /BBS)"},
+      {FailureNumber::kOutOfStringSpace,
+       {},
+       {"GAMES\\", "area 2 \"Games\""},
+       "Out of string space: GAMES\\ (area 2 \"Games\")"},
+      {FailureNumber::kTypeMismatch, {}, {"TOLV.CFG", ""}, "Type mismatch: TOLV.CFG"},
+      {FailureNumber::kBadFileName,
+       {"", "an empty name"},
+       {"TOLV.CFG", ""},
+       "Bad file name (an empty name)"},
+      {FailureNumber::kBadFileName,
+       {"A\x01"
+        "B",
+        "\"\\x01\" is not allowed"},
+       {},
+       "Bad file name: A\\x01B (\"\\x01\" is not allowed)"},
+      {FailureNumber::kDiskFull, {}, {}, "Disk full"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.line, FailureLine(Failure(c.number, site, c.subject), c.where)) << c.line;
+
+  Failure failure(FailureNumber::kDiskFull, site);
+  failure.About({"LIST.TXT", "/BBS/LIST.TXT"});
+  failure.About({"OTHER.TXT", "/BBS/OTHER.TXT"});
+  EXPECT_EQ("Disk full: LIST.TXT (/BBS/LIST.TXT)", FailureLine(failure, {}))
+      << "the first to name it, the deepest, is the one told";
 }
 
 }  // namespace

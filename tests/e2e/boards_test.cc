@@ -154,11 +154,21 @@ void ExpectConsole(const fs::path& board, const std::string& name, const std::st
   }
 }
 
-// Standard error holds the board's "stderr" bytes, or nothing when it has none; its
-// report addresses are masked as in "stderr.pattern".
-void ExpectErrors(const fs::path& board, const std::string& errors) {
+// The run's working directory, which no one can know in advance, stands as <board>
+// in a pattern.
+std::string MaskWorkDirectory(std::string text, const fs::path& work) {
+  for (const std::string& path : {fs::canonical(work).string(), work.string()}) {
+    for (std::size_t at = text.find(path); at != std::string::npos; at = text.find(path, at))
+      text.replace(at, path.size(), "<board>");
+  }
+  return text;
+}
+
+// Standard error holds the board's "stderr" bytes, or nothing when it has none; in
+// "stderr.pattern" report addresses are masked and the working directory is <board>.
+void ExpectErrors(const fs::path& board, const std::string& errors, const fs::path& work) {
   if (fs::exists(board / "stderr.pattern")) {
-    ExpectConsole(board, "stderr", errors);
+    ExpectConsole(board, "stderr", MaskWorkDirectory(errors, work));
     return;
   }
   std::string expected = fs::exists(board / "stderr") ? ReadBytes(board / "stderr") : "";
@@ -221,7 +231,7 @@ TEST_P(Board, RunsAsWrittenDown) {
   if (auto status = Lines(board / "status"); !status.empty()) expectedStatus = std::stoi(status[0]);
   EXPECT_EQ(expectedStatus, result.status) << result.console;
   ExpectConsole(board, "stdout", result.console);
-  ExpectErrors(board, result.errors);
+  ExpectErrors(board, result.errors, work.path());
 
   std::set<std::string> expectedFiles = before;
   for (const std::string& name : FilesUnder(board / "after")) {
@@ -318,7 +328,7 @@ fs::path ConfigurationOf(const fs::path& work, const std::vector<std::string>& a
 }
 
 // Every board again with a UTF-8 listing asked for beside its own, in code page 437
-// and in 866: wherever the run writes a plain listing, the UTF-8 listing is that
+// and in 866: wherever a good run writes a plain listing, the UTF-8 listing is that
 // listing as glibc's iconv converts it from the code page, with CR LF made LF. A board
 // that names its own code page or UTF-8 listing keeps them.
 TEST_P(Board, Utf8ListingIsIconvOfThePlainListing) {
@@ -351,6 +361,10 @@ TEST_P(Board, Utf8ListingIsIconvOfThePlainListing) {
     }
     const fs::path plain = HostPathOf(work.path(), *plainName);
     const fs::path utf8 = HostPathOf(work.path(), *utf8Name);
+    if (result.status != 0) {
+      EXPECT_FALSE(fs::exists(utf8)) << "a failed run replaces no listing and makes none";
+      continue;
+    }
     ASSERT_TRUE(fs::is_regular_file(plain)) << plain;
     ASSERT_TRUE(fs::is_regular_file(utf8)) << utf8;
     const std::string expected = LineFeedsOnly(Iconv(ReadBytes(plain), ("CP" + used).c_str()));

@@ -39,18 +39,22 @@ std::vector<std::string> Leftovers(const fs::path& directory) {
   return names;
 }
 
-TEST(Faults, FullDiskKeepsTheLinesWrittenBeforeIt) {
+// The listing is written beside the old one; a full disk costs only the new text.
+TEST(Faults, FullDiskLeavesTheListingAsItWas) {
   TempDir work;
   std::string files;
   for (int i = 0; i < 400; ++i) files += " A heading line that is copied into the listing\r\n";
   WriteBytes(work / "UP/FILES.BBS", files);
   WriteBytes(work / "TOLV.CFG", "AVAIL,ALL.TXT\r\nAREA,Uploads,UP\\,\r\n");
+  const std::string old = "\r\nTOLV 90.04.24; File area listing utility\r\n\r\nLast night's\r\n";
+  WriteBytes(work / "ALL.TXT", old);
   TolvResult result = RunIn(work.path(), 4096);
   EXPECT_EQ(1, result.status);
   EXPECT_NE(std::string::npos, result.console.find(Report("Disk full"))) << result.console;
-  std::string listing = ReadBytes(work / "ALL.TXT");
-  EXPECT_EQ(4096u, listing.size());
-  EXPECT_EQ(0u, listing.find("\r\nTOLV 90.04.24; File area listing utility\r\n\r\n"));
+  EXPECT_EQ("tolv: Disk full: ALL.TXT (" + fs::canonical(work.path()).string() + "/ALL.TXT)\n",
+            result.errors);
+  EXPECT_EQ(old, ReadBytes(work / "ALL.TXT"));
+  EXPECT_TRUE(Leftovers(work.path()).empty());
 }
 
 TEST(Faults, ListingOnAFullDevice) {

@@ -26,8 +26,10 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ignored;
   // Give back write permission first, so read-only fixtures can be removed.
+  // A symbolic link is left alone: its target may be anything, /dev/null included.
   for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
        it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+    if (it->is_symlink(ignored)) continue;
     std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
   }

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -193,7 +194,71 @@ TolvResult RunOnTerminal(const TolvRun& run) {
   return result;
 }
 
+// An unnamed file for a run's output.
+int UnnamedFile() {
+  std::FILE* file = std::tmpfile();
+  if (file == nullptr) throw std::runtime_error("tmpfile failed");
+  int fd = ::dup(::fileno(file));
+  std::fclose(file);
+  return fd;
+}
+
+std::string WholeOf(int fd) {
+  std::string bytes;
+  char block[4096];
+  for (off_t at = 0;;) {
+    ssize_t got = ::pread(fd, block, sizeof block, at);
+    if (got <= 0) break;
+    bytes.append(block, static_cast<std::size_t>(got));
+    at += got;
+  }
+  return bytes;
+}
+
 }  // namespace
+
+StartedTolv::StartedTolv(const TolvRun& run) : output_(UnnamedFile()), errors_(UnnamedFile()) {
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    int devnull = ::open("/dev/null", O_RDONLY);
+    ::dup2(devnull, STDIN_FILENO);
+    ::dup2(output_, STDOUT_FILENO);
+    ::dup2(errors_, STDERR_FILENO);
+    ExecTolv(run);
+  }
+}
+
+StartedTolv::~StartedTolv() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  ::close(output_);
+  ::close(errors_);
+}
+
+TolvResult StartedTolv::Wait(double seconds) {
+  TolvResult result;
+  int waited = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    pid_t done = ::waitpid(pid_, &waited, WNOHANG);
+    if (done == pid_) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      timedOut_ = true;
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &waited, 0);
+      break;
+    }
+    ::usleep(1000);
+  }
+  pid_ = -1;
+  result.status = StatusOf(waited);
+  result.console = WholeOf(output_);
+  result.errors = WholeOf(errors_);
+  return result;
+}
 
 std::string TolvExecutable() { return TOLV_EXECUTABLE; }
 

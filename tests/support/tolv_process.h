@@ -34,6 +34,28 @@ struct TolvResult {
 /// Runs tolv and waits for it. On a terminal, a key is typed when it asks for one.
 TolvResult RunTolv(const TolvRun& run);
 
+/// A piped run started beside others (another run, a program appending to a file) and
+/// waited for later. Its output goes to unnamed files, so it never waits on a pipe.
+class StartedTolv {
+ public:
+  explicit StartedTolv(const TolvRun& run);
+  /// Kills the run if it is still going.
+  ~StartedTolv();
+  StartedTolv(const StartedTolv&) = delete;
+  StartedTolv& operator=(const StartedTolv&) = delete;
+
+  /// Waits at most `seconds` for the run to end; a run still going then is killed,
+  /// and `timedOut` says so: a hang.
+  TolvResult Wait(double seconds);
+  bool timedOut() const { return timedOut_; }
+
+ private:
+  int pid_ = -1;
+  int output_ = -1;
+  int errors_ = -1;
+  bool timedOut_ = false;
+};
+
 /// The path of the tolv executable under test.
 std::string TolvExecutable();
 

@@ -1,6 +1,8 @@
 #include "textio/file_channel.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -9,6 +11,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -193,6 +196,90 @@ TEST(FileChannel, ReplaceLandsTheNewTextOnlyAtClose) {
   struct stat info;
   ASSERT_EQ(0, ::stat(path.c_str(), &info));
   EXPECT_EQ(0640u, info.st_mode & 07777) << "permission bits kept";
+}
+
+// A temporary file whose lock another run holds is that run's, still being written;
+// one whose lock is free was left by a run that was killed.
+TEST(FileChannel, ReplaceRemovesOnlyLeftoversNoLiveRunHolds) {
+  Fixture f;
+  const std::string path = f.dir / "FILES.BBS";
+  WriteBytes(path, "old\r\n");
+  WriteBytes(f.dir / ".FILES.BBS.tolv-Dead01", "left by a killed run");
+  WriteBytes(f.dir / ".FILES.BBS.tolv-Live01", "a live run's");
+  int held = ::open((f.dir / ".FILES.BBS.tolv-Live01").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(0, ::flock(held, LOCK_EX));
+
+  f.files.OpenFile(path, 1, OpenMode::kReplace);
+  f.Print(1, "new\r\n");
+  f.files.CloseFile(1);
+  ::close(held);
+  EXPECT_EQ((std::vector<std::string>{".FILES.BBS.tolv-Live01", "FILES.BBS"}),
+            NamesIn(f.dir.path()));
+  EXPECT_EQ("a live run's", ReadBytes(f.dir / ".FILES.BBS.tolv-Live01"));
+}
+
+TEST(FileChannel, ListingReplacesAFileAndWritesADeviceDirectly) {
+  Fixture f;
+  const std::string path = f.dir / "LIST.TXT";
+  WriteBytes(path, "last night's");
+  ::chmod(path.c_str(), 0640);
+  f.files.OpenFile(f.dir / "list.txt", 1, OpenMode::kListing);
+  f.files.OpenFile(f.dir / "NEW.TXT", 2, OpenMode::kListing);
+  f.files.OpenFile("/dev/null", 3, OpenMode::kListing);
+  EXPECT_EQ(OpenMode::kReplace, f.files.Channel(1).mode());
+  EXPECT_EQ(OpenMode::kReplace, f.files.Channel(2).mode());
+  EXPECT_EQ(OpenMode::kOutput, f.files.Channel(3).mode());
+  f.Print(1, std::string(FileChannel::kBlockSize + 10, 'n'));
+  f.Print(2, "new");
+  f.Print(3, "into the device");
+  EXPECT_EQ("last night's", ReadBytes(path)) << "nothing lands before the close";
+  EXPECT_FALSE(fs::exists(f.dir / "NEW.TXT")) << "nor is created";
+  EXPECT_EQ(3u, NamesIn(f.dir.path()).size()) << "LIST.TXT and two temporary files";
+
+  f.files.CloseFiles({1, 2, 3});
+  EXPECT_EQ(std::string(FileChannel::kBlockSize + 10, 'n'), ReadBytes(path));
+  EXPECT_EQ("new", ReadBytes(f.dir / "NEW.TXT"));
+  EXPECT_EQ((std::vector<std::string>{"LIST.TXT", "NEW.TXT"}), NamesIn(f.dir.path()));
+  struct stat info;
+  ASSERT_EQ(0, ::stat(path.c_str(), &info));
+  EXPECT_EQ(0640u, info.st_mode & 07777) << "permission bits kept";
+  EXPECT_EQ(0u, f.files.openCount());
+
+  f.files.OpenFile(path, 1, OpenMode::kListing);
+  f.files.OpenFile(f.dir / "OTHER.TXT", 2, OpenMode::kListing);
+  f.Print(1, "of a run that fails");
+  f.files.AbandonAll();
+  EXPECT_EQ(std::string(FileChannel::kBlockSize + 10, 'n'), ReadBytes(path));
+  EXPECT_EQ((std::vector<std::string>{"LIST.TXT", "NEW.TXT"}), NamesIn(f.dir.path()));
+}
+
+// A replacement told to wait for its target to stay as it was read does not land on
+// a file that another program changed meanwhile.
+TEST(FileChannel, ReplaceOnlyIfStillLeavesAChangedFileAlone) {
+  Fixture f;
+  const std::string path = f.dir / "FILES.BBS";
+  WriteBytes(path, "B.ZIP two\r\nA.ZIP one\r\n");
+  f.files.OpenFile(path, 1, OpenMode::kInput);
+  const FileVersion read = f.files.Channel(1).version();
+  f.files.CloseFile(1);
+
+  f.files.OpenFile(path, 1, OpenMode::kReplace);
+  f.files.Channel(1).ReplaceOnlyIfStill(read);
+  f.Print(1, "A.ZIP one\r\nB.ZIP two\r\n");
+  EXPECT_TRUE(f.files.CloseFile(1)) << "unchanged: it lands";
+  EXPECT_EQ("A.ZIP one\r\nB.ZIP two\r\n", ReadBytes(path));
+
+  f.files.OpenFile(path, 1, OpenMode::kInput);
+  const FileVersion again = f.files.Channel(1).version();
+  f.files.CloseFile(1);
+  EXPECT_FALSE(again == read) << "a new file";
+  f.files.OpenFile(path, 1, OpenMode::kReplace);
+  f.files.Channel(1).ReplaceOnlyIfStill(again);
+  f.Print(1, "the rewrite\r\n");
+  std::ofstream(path, std::ios::app | std::ios::binary) << "C.ZIP appended\r\n";
+  EXPECT_FALSE(f.files.CloseFile(1)) << "changed since it was read";
+  EXPECT_EQ("A.ZIP one\r\nB.ZIP two\r\nC.ZIP appended\r\n", ReadBytes(path));
+  EXPECT_EQ((std::vector<std::string>{"FILES.BBS"}), NamesIn(f.dir.path())) << "no temporary file";
 }
 
 TEST(FileChannel, AbandonedReplaceLeavesTheOldFileAlone) {
