@@ -12,6 +12,8 @@ constexpr std::string_view kSearch = "SEARCH  ";
 // reports are to name; the test suite holds this table against the files of src/.
 constexpr SourceModule kSourceModules[] = {
     // DOSKIT/
+    {"child_process.cc", kDoskit},
+    {"child_process.h", kDoskit},
     {"directory_cache.cc", kDoskit},
     {"directory_cache.h", kDoskit},
     {"directory_search.cc", kDoskit},
