@@ -241,6 +241,8 @@ std::string_view MemberProblemText(MemberProblem problem) {
       return "archive too slow to read";
     case MemberProblem::kTooManyMembers:
       return "too many members before the description";
+    case MemberProblem::kNoReader:
+      return "no process could be started to read it";
   }
   return "unknown problem";
 }
@@ -273,6 +275,36 @@ MemberRead ReadDescriptionMember(const std::string& hostPath, const ArchiveLimit
   archive_read_set_read_callback(archive.get(), ReadBlock);
   archive_read_set_seek_callback(archive.get(), SeekTo);
   return MemberWalk(archive.get(), *input, limits).Run();
+}
+
+MemberRead ReadDescriptionMemberApart(const std::string& hostPath, const ArchiveLimits& limits,
+                                      const ChildBounds& bounds) {
+  // Handed back as the problem's number in one byte, then the member's bytes.
+  ChildResult child = RunInChildProcess(
+      [&] {
+        MemberRead read = ReadDescriptionMember(hostPath, limits);
+        return static_cast<char>(read.problem) + read.bytes;
+      },
+      bounds);
+  switch (child.end) {
+    case ChildEnd::kFinished:
+      break;
+    case ChildEnd::kFailed:
+      return MemberRead{MemberProblem::kDamaged, {}};
+    case ChildEnd::kTooSlow:
+      return MemberRead{MemberProblem::kTooSlow, {}};
+    case ChildEnd::kNotStarted:
+      return MemberRead{MemberProblem::kNoReader, {}};
+  }
+  const std::string& output = child.output;
+  if (output.empty() ||
+      static_cast<unsigned char>(output[0]) > static_cast<unsigned char>(MemberProblem::kNoReader))
+    return MemberRead{MemberProblem::kDamaged, {}};
+  const auto problem = static_cast<MemberProblem>(output[0]);
+  if ((problem != MemberProblem::kNone && output.size() > 1) ||
+      output.size() - 1 > limits.mostBytes)
+    return MemberRead{MemberProblem::kDamaged, {}};
+  return MemberRead{problem, output.substr(1)};
 }
 
 }  // namespace tolv

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "DOSKIT/child_process.h"
+
 namespace tolv {
 
 /// Why no description member was read.
@@ -23,6 +25,7 @@ enum class MemberProblem : std::uint8_t {
   kTooLarge,        // the member holds more than the byte bound
   kTooSlow,         // the time bound passed
   kTooManyMembers,  // the header bound passed before the member was found
+  kNoReader,        // no process could be started to read it in
 };
 
 /// The text that tells the problem after "no FILE_ID.DIZ read: ".
@@ -48,5 +51,12 @@ struct MemberRead {
 /// at that bound. Formats and filters are libarchive's own, never an outside program.
 /// Never throws a Failure: every outcome is a value.
 MemberRead ReadDescriptionMember(const std::string& hostPath, const ArchiveLimits& limits = {});
+
+/// ReadDescriptionMember in a child process of its own (RunInChildProcess), so that an
+/// upload that makes libarchive crash, allocate without end or loop ends that child
+/// only: the outcome is then kDamaged, or kTooSlow when a time bound passed; kNoReader
+/// when no child could be started. The way "/U" reads every upload.
+MemberRead ReadDescriptionMemberApart(const std::string& hostPath, const ArchiveLimits& limits = {},
+                                      const ChildBounds& bounds = {});
 
 }  // namespace tolv

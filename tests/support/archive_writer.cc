@@ -55,6 +55,10 @@ void SetFormat(struct archive* archive, ArchiveFormat format) {
       Check(archive, archive_write_set_format_ustar(archive), "ustar");
       Check(archive, archive_write_add_filter_gzip(archive), "gzip");
       break;
+    case ArchiveFormat::kTarXz:
+      Check(archive, archive_write_set_format_ustar(archive), "ustar");
+      Check(archive, archive_write_add_filter_xz(archive), "xz");
+      break;
     case ArchiveFormat::kCpio:
       Check(archive, archive_write_set_format_cpio_newc(archive), "cpio");
       break;
@@ -71,6 +75,16 @@ unsigned Crc16(const std::string& bytes) {
     for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xA001 : crc >> 1;
   }
   return crc;
+}
+
+// CRC-32 of xz (and ZIP): polynomial 0xEDB88320, reflected.
+unsigned long Crc32(const std::string& bytes) {
+  unsigned long crc = 0xFFFFFFFF;
+  for (unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+  }
+  return crc ^ 0xFFFFFFFF;
 }
 
 void PutLittleEndian(std::string& bytes, unsigned long value, int width) {
@@ -154,6 +168,32 @@ std::string Gzip(const std::string& data) {
     Check(archive.get(), ARCHIVE_FATAL, "data");
   Check(archive.get(), archive_write_close(archive.get()), "close");
   return bytes;
+}
+
+std::string WithXzDictionary(std::string xz, unsigned char dictionaryByte) {
+  // The stream header is 12 bytes; the block header after it begins with its size in
+  // 4-byte units less one and its flags, then the sizes the flags announce (each a
+  // variable-length number), then the filter: LZMA2 (0x21), one byte of properties.
+  const std::size_t start = 12;
+  if (xz.size() < start + 8 || xz.compare(0, 6,
+                                          "\xFD"
+                                          "7zXZ\0",
+                                          6) != 0)
+    throw std::logic_error("not an xz stream");
+  const std::size_t size = (static_cast<unsigned char>(xz[start]) + 1u) * 4u;
+  const unsigned flags = static_cast<unsigned char>(xz[start + 1]);
+  if ((flags & 3) != 0) throw std::logic_error("more than one filter");
+  std::size_t at = start + 2;
+  for (unsigned present : {0x40u, 0x80u})
+    if ((flags & present) != 0)
+      while ((static_cast<unsigned char>(xz[at++]) & 0x80) != 0) {
+      }
+  if (xz[at] != 0x21 || xz[at + 1] != 1) throw std::logic_error("not LZMA2");
+  xz[at + 2] = static_cast<char>(dictionaryByte);
+  std::string crc;
+  PutLittleEndian(crc, Crc32(xz.substr(start, size - 4)), 4);
+  xz.replace(start + size - 4, 4, crc);
+  return xz;
 }
 
 std::string TarHeader(const std::string& name, unsigned long long size) {

@@ -40,6 +40,8 @@ const char* FormatName(ArchiveFormat format) {
       return "tar";
     case ArchiveFormat::kTarGzip:
       return "tar.gz";
+    case ArchiveFormat::kTarXz:
+      return "tar.xz";
     case ArchiveFormat::kCpio:
       return "cpio";
     case ArchiveFormat::kLhaStored:
@@ -52,8 +54,8 @@ const char* FormatName(ArchiveFormat format) {
 // compressed methods would need an LHA packer).
 constexpr ArchiveFormat kFormats[] = {ArchiveFormat::kZipStored, ArchiveFormat::kZipDeflate,
                                       ArchiveFormat::kSevenZip,  ArchiveFormat::kTar,
-                                      ArchiveFormat::kTarGzip,   ArchiveFormat::kCpio,
-                                      ArchiveFormat::kLhaStored};
+                                      ArchiveFormat::kTarGzip,   ArchiveFormat::kTarXz,
+                                      ArchiveFormat::kCpio,      ArchiveFormat::kLhaStored};
 
 std::string Lines(int count) {
   std::string text;
@@ -377,6 +379,66 @@ TEST(ArchiveMember, WalksAtMostTheBoundOfHeaders) {
   ExpectBytes(upload.Read(limits), "last");
   limits.mostHeaders = 30;
   ExpectProblem(upload.Read(limits), MemberProblem::kTooManyMembers);
+}
+
+TEST(ArchiveMember, ReadApartGivesWhatTheReaderGives) {
+  const std::string diz = "Description\r\n";
+  std::string damaged = MakeArchive(ArchiveFormat::kZipStored, {{"FILE_ID.DIZ", diz}});
+  damaged[damaged.find(diz) + 3] ^= 0x20;
+  const struct {
+    const char* what;
+    std::string bytes;
+    MemberProblem problem;
+    std::string member;
+  } cases[] = {
+      {"a description", MakeArchive(ArchiveFormat::kSevenZip, {{"FILE_ID.DIZ", diz}}),
+       MemberProblem::kNone, diz},
+      {"64 KiB of it",
+       MakeArchive(ArchiveFormat::kZipDeflate, {{"FILE_ID.DIZ", std::string(65536, 'a')}}),
+       MemberProblem::kNone, std::string(65536, 'a')},
+      {"none", MakeArchive(ArchiveFormat::kTar, {{"README", "x"}}), MemberProblem::kNoMember, ""},
+      {"a damaged archive", damaged, MemberProblem::kDamaged, ""},
+      {"no archive", "plain text\r\n", MemberProblem::kNotArchive, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Upload upload(c.bytes);
+    MemberRead read = ReadDescriptionMemberApart(upload.path);
+    EXPECT_EQ(MemberProblemText(read.problem), MemberProblemText(c.problem));
+    EXPECT_TRUE(read.bytes == c.member);
+  }
+}
+
+TEST(ArchiveMember, ReadApartBoundsTheMemoryAnArchiveMakesTheReaderTake) {
+  // An xz stream may declare a dictionary of up to 1.5 GiB, which its decoder
+  // allocates before it decodes a byte; 768 MiB stays below libarchive's own limit.
+  const std::string xz =
+      MakeArchive(ArchiveFormat::kTarXz, {{"GAME.EXE", "MZ"}, {"FILE_ID.DIZ", "Packed\r\n"}});
+  Upload plain(xz);
+  EXPECT_EQ(ReadDescriptionMemberApart(plain.path).bytes, "Packed\r\n");
+  Upload greedy(testing::WithXzDictionary(xz, 35));
+  ExpectProblem(ReadDescriptionMemberApart(greedy.path), MemberProblem::kDamaged);
+  // With room for the dictionary it is read after all: the bound made the difference.
+  ChildBounds roomy;
+  roomy.mostMemory = std::size_t{1} << 30;
+  EXPECT_EQ(ReadDescriptionMemberApart(greedy.path, {}, roomy).bytes, "Packed\r\n");
+}
+
+TEST(ArchiveMember, ReadApartStopsAReaderThatTakesTooLong) {
+  std::string bytes = testing::Gzip(testing::TarHeader("ZEROS.DAT", 4ull << 30));
+  const std::string zeros = testing::Gzip(std::string(16u << 20, '\0'));
+  for (int i = 0; i < 256; ++i) bytes += zeros;
+  Upload upload(bytes);
+  // The reader's own bound, and the child's wall clock when the reader's is not met.
+  ArchiveLimits limits;
+  limits.mostTime = std::chrono::milliseconds(100);
+  ExpectProblem(ReadDescriptionMemberApart(upload.path, limits), MemberProblem::kTooSlow);
+  limits.mostTime = std::chrono::milliseconds(60000);
+  ChildBounds bounds;
+  bounds.mostTime = std::chrono::milliseconds(200);
+  auto start = std::chrono::steady_clock::now();
+  ExpectProblem(ReadDescriptionMemberApart(upload.path, limits, bounds), MemberProblem::kTooSlow);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
 }
 
 }  // namespace
