@@ -125,6 +125,12 @@ const std::string& DirectorySearch::EntryRealName() const {
   return record_.listing->files()[record_.found].realName;
 }
 
+const std::string& DirectorySearch::DirectoryHostPath() const {
+  static const std::string kNothing;
+  if (!record_.listing) return kNothing;
+  return record_.listing->hostPath();
+}
+
 const FileStatus& DirectorySearch::EntryStatus() {
   static const FileStatus kNothing;
   if (!record_.hasFound) return kNothing;

@@ -80,6 +80,8 @@ class DirectorySearch {
   const std::string& EntryName() const;
   /// Its real name in the directory.
   const std::string& EntryRealName() const;
+  /// The host path of the directory searched; empty when the search found nothing.
+  const std::string& DirectoryHostPath() const;
   /// Its size and last-write time, read on first need. Valid until TOLV writes into
   /// the directory.
   const FileStatus& EntryStatus();

@@ -1,14 +1,18 @@
 #include "areas/update_pass.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "DOSKIT/dos_names.h"
+#include "DOSKIT/host_paths.h"
 #include "areas/area_directory.h"
 #include "areas/description_file.h"
 #include "areas/long_names.h"
+#include "areas/upload_description.h"
+#include "textio/archive_member.h"
 #include "textio/field_input.h"
 #include "textio/print.h"
 
@@ -16,46 +20,89 @@ namespace tolv {
 
 namespace {
 
-// The names of the new entry lines: the DOS names of the files not listed, in byte
-// order; under LONGNAMES their real names as an entry writes them, in byte order of
-// what is written, and no line for a file whose name no entry can hold.
-std::vector<std::string> NewEntryNames(
-    RunState& run, const Area& area, const NameTable& names, const std::vector<bool>& listed,
-    const std::unordered_map<std::string, std::string>& realNameOf) {
-  std::vector<std::string> written;
+// A file "/U" adds: the name its entry line begins with, and its name on the disk.
+struct NewEntry {
+  std::string written;
+  std::string realName;
+};
+
+// The files not listed, in byte order of their DOS names, each named by its DOS name;
+// under LONGNAMES by its real name as an entry writes it, in byte order of what is
+// written, and none for a file whose name no entry can hold. `realNameOf` holds the
+// real names under LONGNAMES or "/D".
+std::vector<NewEntry> NewEntries(RunState& run, const Area& area, const NameTable& names,
+                                 const std::vector<bool>& listed,
+                                 const std::unordered_map<std::string, std::string>& realNameOf) {
+  std::vector<NewEntry> entries;
   for (std::size_t slot = 1; slot <= names.Count(); ++slot) {
     if (listed[slot]) continue;
+    auto real = realNameOf.find(names[slot]);
+    std::string realName = real != realNameOf.end() ? real->second : names[slot];
     if (!run.settings.longNames) {
-      written.push_back(names[slot]);
+      entries.push_back({names[slot], std::move(realName)});
       continue;
     }
-    const std::string& real = realNameOf.at(names[slot]);
-    if (auto name = EntryNameFor(real, run.settings.extDescMarker))
-      written.push_back(std::move(*name));
+    if (auto name = EntryNameFor(realName, run.settings.extDescMarker))
+      entries.push_back({std::move(*name), std::move(realName)});
     else
-      run.diagnostics.Tell(DescriptionFileName(area) + ": " + Quoted(real) +
+      run.diagnostics.Tell(DescriptionFileName(area) + ": " + Quoted(realName) +
                            " not added: its name holds a control byte, \"*\", \"?\", \"\\\" "
                            "or \":\" (rename the file)");
   }
-  if (run.settings.longNames) std::sort(written.begin(), written.end());
-  return written;
+  if (run.settings.longNames)
+    std::sort(entries.begin(), entries.end(),
+              [](const NewEntry& a, const NewEntry& b) { return a.written < b.written; });
+  return entries;
+}
+
+// A file that is no archive, or an archive without a description member, is an
+// ordinary upload; anything else kept a description from being read and is told.
+bool IsWorthTelling(MemberProblem problem) {
+  return problem != MemberProblem::kNone && problem != MemberProblem::kNotArchive &&
+         problem != MemberProblem::kNoMember;
+}
+
+// The upload as a diagnostic names it: the area's path and the file's name, quoted
+// when a control byte in the name could reach the sysop's terminal.
+std::string UploadName(const Area& area, const std::string& realName) {
+  std::string name = area.path + realName;
+  for (char c : name)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) return Quoted(name);
+  return name;
+}
+
+// The description "/D" takes from the upload's FILE_ID.DIZ or DESC.SDI; nothing when
+// there is none to take, and the UPDATE text is used.
+std::optional<UploadDescription> DescriptionFromArchive(RunState& run, const Area& area,
+                                                        const std::string& hostDirectory,
+                                                        const NewEntry& entry) {
+  MemberRead read = ReadDescriptionMemberApart(JoinPath(hostDirectory, entry.realName));
+  if (read.problem == MemberProblem::kNone)
+    return DescribeUpload(read.bytes, run.settings.extDescMarker, entry.written);
+  if (IsWorthTelling(read.problem))
+    run.diagnostics.Tell(UploadName(area, entry.realName) +
+                         ": no FILE_ID.DIZ read: " + std::string(MemberProblemText(read.problem)));
+  return std::nullopt;
 }
 
 }  // namespace
 
 void UpdateArea(RunState& run, const Area& area, const NameTable& nofileMatches) {
   const bool longNames = run.settings.longNames;
+  const bool describe = area.HasOption("/D");
   NameTable names;
   // A file whose real name is not its DOS name (a long or lower-case name) counts as
   // listed by an entry of its real name, byte for byte, as the scan finds it by it.
   std::unordered_map<std::string, std::string> dosNameOf;
-  std::unordered_map<std::string, std::string> realNameOf;  // under LONGNAMES
+  std::unordered_map<std::string, std::string> realNameOf;  // under LONGNAMES or "/D"
+  std::string hostDirectory;
   for (int found = FindFirstInArea(run, area, "*.*"); found == kFound;
        found = run.search.FindNext()) {
     names.Add(run.search.EntryName());
     const std::string& real = run.search.EntryRealName();
     if (real != names[names.Count()]) dosNameOf.emplace(real, names[names.Count()]);
-    if (longNames) realNameOf.emplace(names[names.Count()], real);
+    if (longNames || describe) realNameOf.emplace(names[names.Count()], real);
+    if (hostDirectory.empty()) hostDirectory = run.search.DirectoryHostPath();
   }
   const std::size_t count = names.Count();
   names.Sort();
@@ -97,15 +144,23 @@ void UpdateArea(RunState& run, const Area& area, const NameTable& nofileMatches)
   FileChannel& output = run.files.Channel(number);
   if (output.unixLineEnds()) output.UseLineFeedLineEnds();
   bool first = true;
-  for (const std::string& name : NewEntryNames(run, area, names, listed, realNameOf)) {
+  for (const NewEntry& entry : NewEntries(run, area, names, listed, realNameOf)) {
+    std::optional<UploadDescription> described;
+    if (describe) described = DescriptionFromArchive(run, area, hostDirectory, entry);
     if (first) {
       // The new entry must not join a last line that has no line end.
       output.EndLastLineFirst();
       first = false;
     }
-    PrintText(output, name);
+    PrintText(output, entry.written);
     PrintText(output, " ");
-    PrintText(output, run.settings.updateText, Ending::kEndLine);
+    if (!described) {
+      PrintText(output, run.settings.updateText, Ending::kEndLine);
+      continue;
+    }
+    PrintText(output, described->description, Ending::kEndLine);
+    for (const std::string& line : described->continuation)
+      PrintText(output, line, Ending::kEndLine);
   }
   run.files.CloseFile(number);
 }

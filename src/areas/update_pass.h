@@ -16,6 +16,12 @@ namespace tolv {
 /// Under LONGNAMES an entry also names the file the scan finds by it, and the new
 /// lines hold real names (EntryNameFor); a file whose name no entry can hold is told
 /// on standard error and not added.
+/// With "/D" among the area's options each new file is read as an upload in a child
+/// process (ReadDescriptionMemberApart): the description of its FILE_ID.DIZ or DESC.SDI
+/// (DescribeUpload) replaces the UPDATE text, its continuation lines following the
+/// entry line. A file that is no archive, or holds no such member, or one left empty
+/// once cleaned, gets the UPDATE text; so does one that could not be read, which is
+/// also told on standard error with the reason.
 void UpdateArea(RunState& run, const Area& area, const NameTable& nofileMatches);
 
 }  // namespace tolv
