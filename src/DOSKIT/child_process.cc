@@ -53,8 +53,13 @@ bool WriteAll(int fd, const char* bytes, std::size_t size) {
   return true;
 }
 
+// Lowers a limit; one the run was given lower already stays as low.
 bool Limit(int resource, rlim_t soft, rlim_t hard) {
-  const struct rlimit limit { soft, hard };
+  struct rlimit limit {};
+  if (::getrlimit(resource, &limit) != 0) return false;
+  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < hard) hard = limit.rlim_max;
+  limit.rlim_max = hard;
+  limit.rlim_cur = soft < hard ? soft : hard;
   return ::setrlimit(resource, &limit) == 0;
 }
 

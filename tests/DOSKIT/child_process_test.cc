@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -113,6 +115,29 @@ TEST(ChildProcess, WhateverGoesWrongInTheChildEndsOnlyTheChild) {
   }
   // The run goes on as before.
   EXPECT_EQ(RunInChildProcess([] { return std::string("after"); }).output, "after");
+}
+
+TEST(ChildProcess, ARunGivenLowerLimitsKeepsThemAndStillRunsItsChildren) {
+  // In a process of its own, since a hard limit can never be raised again.
+  pid_t run = ::fork();
+  ASSERT_GE(run, 0);
+  if (run == 0) {
+    struct rlimit memory {};
+    ::getrlimit(RLIMIT_AS, &memory);
+    // Less room than a child asks for: the address space the test has, and 64 MiB.
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    memory.rlim_cur = memory.rlim_max =
+        pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + (std::size_t{64} << 20);
+    if (::setrlimit(RLIMIT_AS, &memory) != 0) ::_exit(3);
+    ChildResult result = RunInChildProcess([] { return std::string("ran"); });
+    ::_exit(result.end == ChildEnd::kFinished && result.output == "ran" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(run, &status, 0), run);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(ChildProcess, TheChildSeesNoDescriptorOfTheRunAndWritesNoFile) {
