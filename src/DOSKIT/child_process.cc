@@ -20,9 +20,10 @@ using Clock = std::chrono::steady_clock;
 
 // The child's end of the pipe, once its descriptors are laid out.
 constexpr int kOutput = 3;
-// How a child that never ran the work ends.
+// How a child ends that could not be bounded, whose work threw or whose output could
+// not be handed back, or whose run had already ended.
 constexpr int kExitNotBounded = 120;
-constexpr int kExitThrew = 121;
+constexpr int kExitFailed = 121;
 constexpr int kExitOrphan = 122;
 
 // Bytes of the length that comes before the output.
@@ -103,9 +104,9 @@ bool LayOutDescriptors(int writeEnd) {
       length[i] = static_cast<char>((output.size() >> (8 * i)) & 0xFF);
     if (!WriteAll(kOutput, length.data(), length.size()) ||
         !WriteAll(kOutput, output.data(), output.size()))
-      ::_exit(kExitThrew);
+      ::_exit(kExitFailed);
   } catch (...) {
-    ::_exit(kExitThrew);
+    ::_exit(kExitFailed);
   }
   ::_exit(0);
 }

@@ -140,6 +140,29 @@ TEST(ChildProcess, ARunGivenLowerLimitsKeepsThemAndStillRunsItsChildren) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+TEST(ChildProcess, TellsAnEndFromTheOutputWhereTheExitStatusIsLost) {
+  // A run started with SIGCHLD ignored has its children reaped by the system, and
+  // never learns how they ended.
+  pid_t run = ::fork();
+  ASSERT_GE(run, 0);
+  if (run == 0) {
+    ::signal(SIGCHLD, SIG_IGN);
+    ChildResult whole = RunInChildProcess([] { return std::string(100000, 'w'); });
+    ChildResult cut = RunInChildProcess([]() -> std::string {
+      std::string partial(1000, 'c');
+      std::raise(SIGKILL);
+      return partial;
+    });
+    const bool ok = whole.end == ChildEnd::kFinished && whole.output.size() == 100000 &&
+                    cut.end == ChildEnd::kFailed;
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(run, &status, 0), run);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(ChildProcess, TheChildSeesNoDescriptorOfTheRunAndWritesNoFile) {
   TempDir dir;
   const std::string listing = dir / "LIST.TXT";
