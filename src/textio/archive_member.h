@@ -55,7 +55,7 @@ MemberRead ReadDescriptionMember(const std::string& hostPath, const ArchiveLimit
 /// ReadDescriptionMember in a child process of its own (RunInChildProcess), so that an
 /// upload that makes libarchive crash, allocate without end or loop ends that child
 /// only: the outcome is then kDamaged, or kTooSlow when a time bound passed; kNoReader
-/// when no child could be started. The way "/U" reads every upload.
+/// when no child could be started. The way "/U/D" reads every upload.
 MemberRead ReadDescriptionMemberApart(const std::string& hostPath, const ArchiveLimits& limits = {},
                                       const ChildBounds& bounds = {});
 
