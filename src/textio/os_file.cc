@@ -117,6 +117,12 @@ void GiveUpLease(int fd, bool leased) {
   if (leased) ::fcntl(fd, F_SETLEASE, F_UNLCK);
 }
 
+// While a lease is held, the kernel says whether a program is waiting to open the file
+// for writing: the lease then reads as the one it must be given up for.
+bool SomeoneWaitsForLease(int fd, bool leased) {
+  return !leased || ::fcntl(fd, F_GETLEASE) != F_RDLCK;
+}
+
 unsigned CurrentUmask() {
   mode_t mask = ::umask(0);
   ::umask(mask);
@@ -417,12 +423,16 @@ Replacement ReplaceIfUnchanged(const std::string& temporary, const std::string& 
   }
   int renamed = ::rename(temporary.c_str(), target.c_str());
   int error = errno;
+  // Only a program that began to open the old name before the rename, and so was kept
+  // waiting by the lease, can still write into the old file; one that opens the name
+  // from now on gets the new file.
+  const bool waiting = SomeoneWaitsForLease(old.fd_, leased);
   GiveUpLease(old.fd_, leased);
   if (renamed != 0) FailWith(error, OsOperation::kOpenOutput, site);
+  if (!waiting) return Replacement::kReplaced;
 
-  // A program that opened the old file before the rename, or was kept waiting by the
-  // lease, writes into the old file now: it is read once no one has it open for
-  // writing any more.
+  // The waiting program writes into the old file now: it is read once no one has it
+  // open for writing any more.
   std::this_thread::sleep_for(std::chrono::milliseconds(1));
   GiveUpLease(old.fd_, AwaitReadLease(old.fd_));
   if (::fstat(old.fd_, &info) != 0 || info.st_size <= read.size) return Replacement::kReplaced;
