@@ -137,6 +137,11 @@ void FileChannel::Emit(std::string_view bytes) {
 
 void FileChannel::FlushBlock(CallSite site, bool last) {
   OnFileOf(*this, [&] {
+    if (discarding_) {
+      written_ += static_cast<std::int64_t>(position_);
+      position_ = 0;
+      return;
+    }
     if (emptyPending_) {
       file_.Truncate(0, site);
       emptyPending_ = false;
@@ -147,11 +152,17 @@ void FileChannel::FlushBlock(CallSite site, bool last) {
       if (auto lineEnd = block.find_last_of('\n'); lineEnd != std::string_view::npos)
         waiting = lineEnd + 1;
     }
+    // The backup is taken right before the first byte is appended.
+    if (waiting > 0 && mode_ == OpenMode::kAppend && backup_ && !backupMade_) KeepOldFile(site);
     if (waiting > 0 && endLastLineFirst_) {
       endLastLineFirst_ = false;
-      if (LastLineIsOpen(site)) file_.Write(lineEnd_.data(), lineEnd_.size(), site);
+      if (LastLineIsOpen(site)) {
+        file_.Write(lineEnd_.data(), lineEnd_.size(), site);
+        written_ += static_cast<std::int64_t>(lineEnd_.size());
+      }
     }
     if (waiting > 0) file_.Write(buffer_.get(), waiting, site);
+    written_ += static_cast<std::int64_t>(waiting);
     std::copy(buffer_.get() + waiting, buffer_.get() + position_, buffer_.get());
     position_ -= waiting;
   });
@@ -178,28 +189,102 @@ void FileChannel::Complete(CallSite site) {
   if (!WritesToFile(mode_) || completed_) return;
   completed_ = true;
   FlushBlock(site);
+  if (mode_ != OpenMode::kReplace || heldInMemory_ || discarding_) return;
+  // A listing whose new text is its old one is left as it was: same file, same time,
+  // so a mirror or a caller's cache sees no change.
+  if (OnFileOf(*this, [&] { return file_.HoldsSameBytesAs(replaceTarget_, site); })) {
+    unchanged_ = true;
+    return;
+  }
   // Flushed to the disk before the rename, so a power loss after it never leaves an
   // empty file behind.
-  if (mode_ == OpenMode::kReplace) OnFileOf(*this, [&] { file_.Sync(site); });
+  OnFileOf(*this, [&] { file_.Sync(site); });
+}
+
+void FileChannel::WriteHeldText(CallSite site) {
+  temporary_ = OsFile::CreateTemporary(ParentDirectory(replaceTarget_),
+                                       std::string(LastComponent(replaceTarget_)),
+                                       PermissionsFor(replaceTarget_), site);
+  temporary_.CopyOwnerOf(replaceTarget_);
+  char block[65536];
+  for (std::int64_t offset = 0;;) {
+    std::size_t got = file_.ReadAt(block, sizeof block, offset, site);
+    if (got == 0) break;
+    temporary_.Write(block, got, site);
+    offset += static_cast<std::int64_t>(got);
+  }
+  temporary_.Sync(site);
+}
+
+FailureSubject FileChannel::BackupSubject() const {
+  return {backupName_, backup_ ? backup_->path() : std::string()};
+}
+
+void FileChannel::KeepOldFile(CallSite site) {
+  try {
+    if (changeNothing_) {
+      RefuseUnusableBackup(*backup_, site);
+      if (int error = CreateAccessError(backup_->directory))
+        Fail(FailureForError(error, OsOperation::kOpenOutput), site);
+    } else {
+      KeepCopyAsBackup(file_, hostPath_, *backup_, site);
+    }
+  } catch (Failure& failure) {
+    failure.About(BackupSubject());
+    throw;
+  }
+  backupMade_ = true;
 }
 
 bool FileChannel::Land(CallSite site) {
   return OnFileOf(*this, [&] {
-    bool asRead = true;
-    if (mode_ == OpenMode::kReplace) {
-      // The temporary file stays open, and so this run's, until it has its new name.
-      if (replaceOnlyIf_) {
-        Replacement replaced =
-            ReplaceIfUnchanged(file_.path(), replaceTarget_, *replaceOnlyIf_, site);
-        if (replaced == Replacement::kTargetChanged) {
-          Abandon();
-          return false;
-        }
-        asRead = replaced == Replacement::kReplaced;
-      } else {
-        ReplaceByRename(file_.path(), replaceTarget_, site);
+    if (mode_ != OpenMode::kReplace) {
+      file_.Close(site);
+      return true;
+    }
+    if (unchanged_) {
+      std::string temporary = file_.path();
+      file_.Close(site);
+      RemoveQuietly(temporary);
+      return true;
+    }
+    if (heldInMemory_) {
+      // No change, no write: not even a temporary file.
+      if (file_.HoldsSameBytesAs(replaceTarget_, site)) {
+        file_.Close(site);
+        return true;
+      }
+      WriteHeldText(site);
+    }
+    OsFile& temporary = heldInMemory_ ? temporary_ : file_;
+    const bool keepsBackup = backup_ && !backupMade_;
+    if (keepsBackup) {
+      try {
+        RefuseUnusableBackup(*backup_, site);
+      } catch (Failure& failure) {
+        failure.About(BackupSubject());
+        throw;
       }
     }
+    bool asRead = true;
+    // The temporary file stays open, and so this run's, until it has its new name.
+    if (replaceOnlyIf_) {
+      Replacement replaced = ReplaceIfUnchanged(temporary.path(), replaceTarget_, *replaceOnlyIf_,
+                                                keepsBackup ? &*backup_ : nullptr, site);
+      if (replaced == Replacement::kTargetChanged) {
+        Abandon();
+        return false;
+      }
+      asRead = replaced == Replacement::kReplaced;
+    } else {
+      if (keepsBackup) {
+        OsFile old = OsFile::OpenForInput(replaceTarget_, site);
+        KeepCopyAsBackup(old, replaceTarget_, *backup_, site);
+      }
+      ReplaceByRename(temporary.path(), replaceTarget_, site);
+    }
+    if (keepsBackup) backupMade_ = true;
+    temporary.Close(site);
     file_.Close(site);
     return asRead;
   });
@@ -207,9 +292,12 @@ bool FileChannel::Land(CallSite site) {
 
 void FileChannel::Abandon() {
   if (mode_ == OpenMode::kReplace) {
-    std::string temporary = file_.path();
-    file_.CloseQuietly();
-    RemoveQuietly(temporary);
+    // A file held in memory, or a dry run's listing, has no path.
+    for (OsFile* file : {&temporary_, &file_}) {
+      std::string temporary = file->path();
+      file->CloseQuietly();
+      if (!temporary.empty()) RemoveQuietly(temporary);
+    }
     return;
   }
   if (WritesToFile(mode_)) {
@@ -253,6 +341,7 @@ std::unique_ptr<FileChannel> FileChannels::Open(const std::string& name, int num
 
   auto channel =
       std::make_unique<FileChannel>(number, mode, name, resolved.hostPath, resolved.directory);
+  channel->changeNothing_ = changeNothing_;
   OnFileOf(*channel, [&] { OpenChannel(*channel, resolved, site); });
   channel->newFile_ = !resolved.exists;
   ForgetWhatChanged(*channel);
@@ -290,7 +379,7 @@ void FileChannels::OpenChannel(FileChannel& channel, const ResolvedFile& resolve
       OpenAppend(channel, resolved, site);
       break;
     case OpenMode::kReplace:
-      OpenReplace(channel, resolved, site);
+      OpenReplace(channel, resolved, true, site);
       break;
     case OpenMode::kListing:
       OpenListing(channel, resolved, site);
@@ -299,19 +388,48 @@ void FileChannels::OpenChannel(FileChannel& channel, const ResolvedFile& resolve
 }
 
 void FileChannels::OpenInput(FileChannel& channel, const ResolvedFile& resolved, CallSite site) {
-  channel.file_ = OsFile::OpenForInput(resolved.hostPath, site);
-  channel.version_ = channel.file_.Version(site);
+  const DryRunFile* kept = changeNothing_ ? FindDryRunFile(RealPath(resolved.hostPath)) : nullptr;
+  if (kept) {
+    channel.file_ = OsFile::InMemory(kept->change.after, false, site);
+    channel.version_ = kept->version;
+  } else {
+    channel.file_ = OsFile::OpenForInput(resolved.hostPath, site);
+    channel.version_ = channel.file_.Version(site);
+  }
   TextProbe probe = channel.file_.ProbeText(site);
   channel.unixText_ = probe.hasLf && !probe.hasCr;
 }
 
 void FileChannels::OpenOutput(FileChannel& channel, const ResolvedFile& resolved, CallSite site) {
+  if (changeNothing_) {
+    int error = resolved.exists ? WriteAccessError(resolved.hostPath)
+                                : CreateAccessError(resolved.directory);
+    if (error != 0) Fail(FailureForError(error, OsOperation::kOpenOutput), site);
+    channel.discarding_ = true;
+    return;
+  }
   channel.file_ = OsFile::OpenForOutput(resolved.hostPath, site);
   channel.emptyPending_ = true;
 }
 
 void FileChannels::OpenAppend(FileChannel& channel, const ResolvedFile& resolved, CallSite site) {
-  OsFile& file = channel.file_ = OsFile::OpenForAppend(resolved.hostPath, site);
+  if (changeNothing_) {
+    // The text the append would start from, in memory, with the refusals of a real
+    // opening.
+    channel.realTarget_ = RealPath(resolved.hostPath);
+    if (const DryRunFile* kept = FindDryRunFile(channel.realTarget_)) {
+      channel.readBefore_ = kept->change.after;
+    } else if (resolved.exists) {
+      channel.readBefore_ = OsFile::OpenForInput(resolved.hostPath, site).ReadAll(site);
+    }
+    int error = resolved.exists ? WriteAccessError(resolved.hostPath)
+                                : CreateAccessError(resolved.directory);
+    if (error != 0) Fail(FailureForError(error, OsOperation::kOpenAppend), site);
+    channel.file_ = OsFile::InMemory(channel.readBefore_, true, site);
+  } else {
+    channel.file_ = OsFile::OpenForAppend(resolved.hostPath, site);
+  }
+  OsFile& file = channel.file_;
   std::int64_t size = file.Size(site);
   std::int64_t start = size;
   if (size > 0) {
@@ -344,7 +462,8 @@ void FileChannels::OpenAppend(FileChannel& channel, const ResolvedFile& resolved
   }
 }
 
-void FileChannels::OpenReplace(FileChannel& channel, const ResolvedFile& resolved, CallSite site) {
+void FileChannels::OpenReplace(FileChannel& channel, const ResolvedFile& resolved,
+                               bool heldInMemory, CallSite site) {
   // Refused before anything changes: what is not a regular file (a device node must
   // never be renamed over), a file that may not be written, or a directory that does
   // not let the new text in.
@@ -356,17 +475,31 @@ void FileChannels::OpenReplace(FileChannel& channel, const ResolvedFile& resolve
   std::string target = RealPath(resolved.hostPath);
   std::string targetDirectory = ParentDirectory(target);
   std::string targetName(LastComponent(target));
+  channel.replaceTarget_ = target;
+  if (heldInMemory) {
+    channel.heldInMemory_ = true;
+    channel.file_ = OsFile::InMemory({}, false, site);
+  } else if (changeNothing_) {
+    // Refused where the real run would make its temporary file.
+    if (int error = CreateAccessError(targetDirectory))
+      Fail(FailureForError(error, OsOperation::kOpenOutput), site);
+    channel.discarding_ = true;
+  } else {
+    channel.file_ =
+        OsFile::CreateTemporary(targetDirectory, targetName, PermissionsFor(target), site);
+    channel.file_.CopyOwnerOf(target);
+  }
   // What a run killed in the middle of a rewrite left behind.
-  if (auto listing = directories_.Listing(targetDirectory).listing) {
-    std::string leftover = "." + targetName + ".tolv-";
+  if (!changeNothing_) RemoveLeftovers(targetDirectory, targetName);
+}
+
+void FileChannels::RemoveLeftovers(const std::string& directory, const std::string& name) {
+  if (auto listing = directories_.Listing(directory).listing) {
+    std::string leftover = "." + name + ".tolv-";
     for (const std::string& entry : listing->allNames())
       if (entry.size() == leftover.size() + 6 && entry.compare(0, leftover.size(), leftover) == 0)
-        RemoveAbandonedTemporary(JoinPath(targetDirectory, entry));
+        RemoveAbandonedTemporary(JoinPath(directory, entry));
   }
-  channel.file_ =
-      OsFile::CreateTemporary(targetDirectory, targetName, PermissionsFor(target), site);
-  channel.file_.CopyOwnerOf(target);
-  channel.replaceTarget_ = target;
 }
 
 void FileChannels::OpenListing(FileChannel& channel, const ResolvedFile& resolved, CallSite site) {
@@ -375,8 +508,27 @@ void FileChannels::OpenListing(FileChannel& channel, const ResolvedFile& resolve
     OpenOutput(channel, resolved, site);
   } else {
     channel.mode_ = OpenMode::kReplace;
-    OpenReplace(channel, resolved, site);
+    OpenReplace(channel, resolved, false, site);
   }
+}
+
+void FileChannels::KeepBackup(int number, std::string_view backupName, CallSite site) {
+  FileChannel& channel = Channel(number, site);
+  if (channel.mode() != OpenMode::kAppend && channel.mode() != OpenMode::kReplace) return;
+  std::string changed =
+      channel.mode() == OpenMode::kReplace ? channel.replaceTarget_ : RealPath(channel.hostPath());
+  if (backedUp_.contains(changed)) return;
+  if (!IsAcceptableFileName(backupName))
+    Fail(FailureNumber::kBadFileName, RefusedNameSubject(backupName), site);
+  const std::string name(backupName);
+  ResolvedFile resolved = directories_.ResolveFile(name);
+  if (resolved.error != 0)
+    Fail(FailureForError(resolved.error, OsOperation::kReadDirectory),
+         UnresolvedSubject(name, resolved), site);
+  channel.backup_ = BackupPlace{resolved.directory, resolved.fileName};
+  channel.backupName_ = name;
+  channel.backupOf_ = std::move(changed);
+  if (!changeNothing_) RemoveLeftovers(resolved.directory, resolved.fileName);
 }
 
 std::string FileChannels::DirectoryToLockFor(std::string_view name) {
@@ -409,14 +561,85 @@ bool FileChannels::CloseFile(int number, CallSite site) {
   bool asRead;
   try {
     channel->Complete(site);
-    asRead = channel->Land(site);
+    asRead = changeNothing_ ? LandInMemory(*channel, site) : channel->Land(site);
   } catch (...) {
+    if (channel->backupMade_) backedUp_.insert(channel->backupOf_);
     channel->Abandon();
     ForgetWhatChanged(*channel);
     throw;
   }
+  if (channel->backupMade_) backedUp_.insert(channel->backupOf_);
   ForgetWhatChanged(*channel);
   return asRead;
+}
+
+bool FileChannels::LandInMemory(FileChannel& channel, CallSite site) {
+  return OnFileOf(channel, [&] {
+    if (channel.mode() == OpenMode::kAppend) {
+      std::string after = channel.file_.ReadAll(site);
+      channel.file_.Close(site);
+      if (after != channel.readBefore_) {
+        const DryRunFile* kept = FindDryRunFile(channel.realTarget_);
+        KeepDryRunText(channel.realTarget_, channel.hostPath(),
+                       kept ? kept->change.before : channel.readBefore_, std::move(after));
+      }
+      return true;
+    }
+    if (channel.mode() != OpenMode::kReplace || channel.discarding_) {
+      channel.file_.Close(site);
+      return true;
+    }
+    // As the real replacement: only while the target is the file that was read, and
+    // only when the new text differs from what it holds.
+    const std::string& target = channel.replaceTarget_;
+    std::string current;
+    if (const DryRunFile* kept = FindDryRunFile(target)) {
+      if (channel.replaceOnlyIf_ && !(*channel.replaceOnlyIf_ == kept->version)) return false;
+      current = kept->change.after;
+    } else {
+      OsFile old = OsFile::OpenForInput(target, site);
+      if (channel.replaceOnlyIf_ && !(*channel.replaceOnlyIf_ == old.Version(site))) return false;
+      current = old.ReadAll(site);
+    }
+    std::string after = channel.file_.ReadAll(site);
+    channel.file_.Close(site);
+    if (after == current) return true;
+    if (int error = CreateAccessError(ParentDirectory(target)))
+      Fail(FailureForError(error, OsOperation::kOpenOutput), site);
+    if (channel.backup_ && !channel.backupMade_) channel.KeepOldFile(site);
+    const DryRunFile* kept = FindDryRunFile(target);
+    KeepDryRunText(target, channel.hostPath(), kept ? kept->change.before : current,
+                   std::move(after));
+    return true;
+  });
+}
+
+const FileChannels::DryRunFile* FileChannels::FindDryRunFile(const std::string& realPath) const {
+  for (const DryRunFile& file : dryRunFiles_)
+    if (file.realPath == realPath) return &file;
+  return nullptr;
+}
+
+void FileChannels::KeepDryRunText(const std::string& realPath, const std::string& hostPath,
+                                  const std::string& before, std::string after) {
+  // A version no file on the disk has, new with every change: a rewrite that read the
+  // text before this change does not land on it.
+  FileVersion version{NodeOf(realPath).value_or(FileNode{}),
+                      static_cast<std::int64_t>(after.size()), -++dryRunWrites_};
+  for (DryRunFile& file : dryRunFiles_) {
+    if (file.realPath != realPath) continue;
+    file.change.after = std::move(after);
+    file.version = version;
+    return;
+  }
+  dryRunFiles_.push_back({realPath, DryRunChange{hostPath, before, std::move(after)}, version});
+}
+
+std::vector<DryRunChange> FileChannels::DryRunChanges() const {
+  std::vector<DryRunChange> changes;
+  for (const DryRunFile& file : dryRunFiles_)
+    if (file.change.before != file.change.after) changes.push_back(file.change);
+  return changes;
 }
 
 void FileChannels::CloseFiles(const std::vector<int>& numbers, CallSite site) {
@@ -438,7 +661,7 @@ void FileChannels::AbandonAll() {
 // A new name in a directory, or a file replaced by a rename, drops what is kept of the
 // directory; writing into a file that was there changes only sizes and dates.
 void FileChannels::ForgetWhatChanged(const FileChannel& channel) {
-  if (!WritesToFile(channel.mode())) return;
+  if (!WritesToFile(channel.mode()) || changeNothing_) return;
   if (channel.mode() == OpenMode::kReplace || channel.newFile_) {
     directories_.Forget(channel.directory());
   } else {

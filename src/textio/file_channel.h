@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,9 +23,12 @@ enum class OpenMode {
   kInput,    // read an existing file
   kOutput,   // create the file, or empty it when it exists, then write
   kAppend,   // create the file when it does not exist, then write after its text
-  kReplace,  // as kOutput, but the new text replaces the old file only at CloseFile
+  kReplace,  // as kOutput, but the new text replaces the old file only at CloseFile,
+             // and only when it differs from the old text: it waits in memory until then
   kListing,  // kReplace for a regular file or a new one, kOutput for a device: the
-             // channel's mode() then says which
+             // channel's mode() then says which. The new text of a regular file waits
+             // in a temporary file beside it, and a file whose new text is its old one
+             // is left as it was
 };
 
 /// One open file. An output channel is the PrintChannel of its file.
@@ -91,6 +95,10 @@ class FileChannel final : public PrintChannel {
   /// Printed lines end with LF alone from here on, not with CR LF.
   void UseLineFeedLineEnds() { lineEnd_ = "\n"; }
 
+  /// Output: the bytes written so far, those still waiting included (an append's line
+  /// end before its first line too).
+  std::int64_t bytesWritten() const { return written_ + static_cast<std::int64_t>(position_); }
+
  private:
   friend class FileChannels;
 
@@ -114,6 +122,13 @@ class FileChannel final : public PrintChannel {
   /// Closes after a failure: what waits is written out, but a kReplace channel drops
   /// its new text and leaves the old file as it was.
   void Abandon();
+  /// The new text of a kReplace channel, held in memory, goes to a temporary file
+  /// beside the target, flushed to the disk.
+  void WriteHeldText(CallSite site);
+  /// Keeps the file as it stands now at the backup place, before the first change; in a
+  /// dry run, only what would refuse it is looked at.
+  void KeepOldFile(CallSite site);
+  FailureSubject BackupSubject() const;
 
   int number_;
   OpenMode mode_;
@@ -122,7 +137,19 @@ class FileChannel final : public PrintChannel {
   std::string fullPath_;
   std::string directory_;
   OsFile file_;
-  std::string replaceTarget_;  // kReplace: the file the new text replaces
+  std::string replaceTarget_;          // kReplace: the file the new text replaces
+  OsFile temporary_;                   // kReplace held in memory: the new text beside the target
+  bool heldInMemory_ = false;          // kReplace: file_ holds the new text in memory
+  bool unchanged_ = false;             // kReplace: the new text is the target's, byte for byte
+  bool changeNothing_ = false;         // of a dry run: see FileChannels::ChangeNothing
+  bool discarding_ = false;            // a dry run's listing: the bytes are counted, not kept
+  std::string realTarget_;             // a dry run's kAppend: the file really appended to
+  std::string readBefore_;             // a dry run's kAppend: the text it started from
+  std::optional<BackupPlace> backup_;  // where the old file is kept before the first change
+  std::string backupName_;             // as the caller wrote it
+  std::string backupOf_;               // the file really changed, that the backup keeps
+  bool backupMade_ = false;
+  std::int64_t written_ = 0;
   std::optional<FileVersion> replaceOnlyIf_;
   std::optional<FileNode> node_;    // of the file opened or replaced, when it exists
   FileVersion version_;             // Input: as opened
@@ -155,6 +182,13 @@ struct FileIdentity {
 };
 
 /// Every open file of the run, by number from 1 to 255.
+/// A FILES.BBS that a dry run would have changed.
+struct DryRunChange {
+  std::string hostPath;  // the name as it resolved, the first time it was changed
+  std::string before;    // its bytes before the run
+  std::string after;     // the bytes the run would leave in it
+};
+
 class FileChannels {
  public:
   explicit FileChannels(DirectoryCache& directories) : directories_(directories) {}
@@ -162,6 +196,19 @@ class FileChannels {
   FileChannels& operator=(const FileChannels&) = delete;
   /// Whatever is still open is abandoned: a replacement never lands by accident.
   ~FileChannels();
+
+  /// From here on nothing on the disk changes, as in a dry run: every file is read as
+  /// usual, and what is refused is refused as it would be, but an append or a
+  /// replacement of a file (FILES.BBS) is made in memory only, and a later opening of
+  /// that file in the run reads the text it would have (DryRunChanges tells them); a
+  /// listing (kListing, kOutput) is neither created nor written, its bytes only
+  /// counted; no lock is taken, no backup kept, no leftover removed. Called before
+  /// anything is opened.
+  void ChangeNothing() { changeNothing_ = true; }
+  bool changesNothing() const { return changeNothing_; }
+  /// The files that a dry run would change, in the order of their first change, with
+  /// the bytes before and after; those left with their old bytes are not among them.
+  std::vector<DryRunChange> DryRunChanges() const;
 
   /// The lowest number from 1 upward that no open channel uses.
   int NextFreeFileNumber() const;
@@ -189,11 +236,21 @@ class FileChannels {
   /// as it was.
   void CloseFiles(const std::vector<int>& numbers, CallSite site = CallSite::Here());
 
+  /// The open kAppend or kReplace channel of the number keeps the file as it stands
+  /// right before its first change under the name `backupName` (a DOS name, in the
+  /// directory of the channel's file): an append before its first byte is written, a
+  /// replacement before its rename, neither when nothing changes. Once per file in a
+  /// run: a file that was kept already keeps that backup, the file as it was before
+  /// the run. Temporary files of the backup that a killed run left are removed here.
+  void KeepBackup(int number, std::string_view backupName, CallSite site = CallSite::Here());
+
   /// The advisory lock under which a run changes the named file: on the directory
   /// that really holds it. `beforeWaiting` is called when another run holds it and
-  /// this one has to wait. No lock for a name that names no file.
+  /// this one has to wait. No lock for a name that names no file, nor in a run that
+  /// changes nothing.
   template <typename Callback>
   DirectoryLock LockFor(std::string_view name, Callback beforeWaiting) {
+    if (changeNothing_) return {};
     std::string directory = DirectoryToLockFor(name);
     if (directory.empty()) return {};
     return DirectoryLock::Take(directory, beforeWaiting);
@@ -211,9 +268,25 @@ class FileChannels {
   void OpenInput(FileChannel& channel, const ResolvedFile& resolved, CallSite site);
   void OpenOutput(FileChannel& channel, const ResolvedFile& resolved, CallSite site);
   void OpenAppend(FileChannel& channel, const ResolvedFile& resolved, CallSite site);
-  /// The new text goes to a temporary file beside the target, which replaces the
-  /// target at CloseFile.
-  void OpenReplace(FileChannel& channel, const ResolvedFile& resolved, CallSite site);
+  /// The new text waits in memory (`heldInMemory`) or in a temporary file beside the
+  /// target, and replaces the target at CloseFile.
+  void OpenReplace(FileChannel& channel, const ResolvedFile& resolved, bool heldInMemory,
+                   CallSite site);
+  /// Removes the temporary files of the name that a killed run left in the directory.
+  void RemoveLeftovers(const std::string& directory, const std::string& name);
+  /// CloseFile in a run that changes nothing: what an append or a replacement would
+  /// leave is kept in memory. False as for CloseFile.
+  bool LandInMemory(FileChannel& channel, CallSite site);
+  /// Keeps the text a dry run would leave in the file at `realPath`.
+  void KeepDryRunText(const std::string& realPath, const std::string& hostPath,
+                      const std::string& before, std::string after);
+
+  struct DryRunFile {
+    std::string realPath;
+    DryRunChange change;
+    FileVersion version;  // what a reading of the text in memory gives as its version
+  };
+  const DryRunFile* FindDryRunFile(const std::string& realPath) const;
   /// A device or stream (/dev/full, /dev/stdout) is written directly, anything else
   /// replaced.
   void OpenListing(FileChannel& channel, const ResolvedFile& resolved, CallSite site);
@@ -221,6 +294,10 @@ class FileChannels {
   std::string DirectoryToLockFor(std::string_view name);
   DirectoryCache& directories_;
   std::vector<std::unique_ptr<FileChannel>> channels_;
+  bool changeNothing_ = false;
+  std::vector<DryRunFile> dryRunFiles_;
+  std::int64_t dryRunWrites_ = 0;
+  std::set<std::string> backedUp_;  // the files kept as backups in this run, real paths
 };
 
 }  // namespace tolv

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -123,6 +126,55 @@ bool SomeoneWaitsForLease(int fd, bool leased) {
   return !leased || ::fcntl(fd, F_GETLEASE) != F_RDLCK;
 }
 
+// A name for a new temporary file of the backup, of the form CreateTemporary gives.
+std::string TemporaryNameFor(const BackupPlace& backup) {
+  static constexpr std::string_view kLetters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::mt19937 random{std::random_device{}()};
+  std::string name = "." + backup.name + ".tolv-";
+  for (int i = 0; i < 6; ++i) name += kLetters[random() % kLetters.size()];
+  return JoinPath(backup.directory, name);
+}
+
+// A file system without hard links (FAT), another one for the backup, too many links,
+// or the system's rule that only the owner may link a file (protected_hardlinks).
+bool LinkRefused(int error) {
+  return error == EPERM || error == EXDEV || error == EMLINK || error == EOPNOTSUPP;
+}
+
+// Gives the old file, open as `old` and named `target`, the backup's name as well: a
+// link under a temporary name, renamed over the backup. False when `target` is no
+// longer the file that is open.
+bool LinkAsBackup(OsFile& old, int oldFd, const std::string& target, const BackupPlace& backup,
+                  CallSite site) {
+  RefuseUnusableBackup(backup, site);
+  std::string temporary;
+  for (int attempt = 0;; ++attempt) {
+    temporary = TemporaryNameFor(backup);
+    if (::link(target.c_str(), temporary.c_str()) == 0) break;
+    const int error = errno;
+    if (error == EEXIST && attempt < 100) continue;
+    if (LinkRefused(error)) {
+      KeepCopyAsBackup(old, target, backup, site);
+      return true;
+    }
+    FailWith(error, OsOperation::kOpenOutput, site);
+  }
+  struct stat linked;
+  struct stat opened;
+  if (::lstat(temporary.c_str(), &linked) != 0 || ::fstat(oldFd, &opened) != 0 ||
+      linked.st_dev != opened.st_dev || linked.st_ino != opened.st_ino) {
+    RemoveQuietly(temporary);
+    return false;
+  }
+  if (::rename(temporary.c_str(), backup.path().c_str()) != 0) {
+    const int error = errno;
+    RemoveQuietly(temporary);
+    FailWith(error, OsOperation::kOpenOutput, site);
+  }
+  return true;
+}
+
 unsigned CurrentUmask() {
   mode_t mask = ::umask(0);
   ::umask(mask);
@@ -233,6 +285,20 @@ OsFile OsFile::CreateTemporary(const std::string& directory, const std::string& 
   return file;
 }
 
+OsFile OsFile::InMemory(std::string_view bytes, bool appending, CallSite site) {
+  int fd = ::memfd_create("tolv", MFD_CLOEXEC);
+  if (fd < 0) FailWith(errno, OsOperation::kOpenOutput, site);
+  OsFile file(fd, std::string());
+  file.Write(bytes.data(), bytes.size(), site);
+  file.Seek(0, site);
+  if (appending) {
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_APPEND) != 0)
+      FailWith(errno, OsOperation::kOpenAppend, site);
+  }
+  return file;
+}
+
 std::size_t OsFile::Read(char* buffer, std::size_t size, CallSite site) {
   for (;;) {
     ssize_t got = ::read(fd_, buffer, size);
@@ -337,6 +403,34 @@ TextProbe OsFile::ProbeText(CallSite site) {
   }
 }
 
+std::string OsFile::ReadAll(CallSite site) {
+  std::string bytes;
+  char block[65536];
+  for (std::int64_t offset = 0;;) {
+    std::size_t got = ReadAt(block, sizeof block, offset, site);
+    if (got == 0) return bytes;
+    bytes.append(block, got);
+    offset += static_cast<std::int64_t>(got);
+  }
+}
+
+bool OsFile::HoldsSameBytesAs(const std::string& path, CallSite site) {
+  OsFile other(OpenRetrying(path, O_RDONLY | O_NONBLOCK | O_NOCTTY), path);
+  if (!other.isOpen()) return false;
+  struct stat theirs;
+  if (::fstat(other.fd_, &theirs) != 0 || !S_ISREG(theirs.st_mode)) return false;
+  if (theirs.st_size != Size(site)) return false;
+  std::vector<char> mine(65536);
+  std::vector<char> them(mine.size());
+  for (std::int64_t offset = 0;;) {
+    std::size_t got = ReadAt(mine.data(), mine.size(), offset, site);
+    if (other.ReadAt(them.data(), got == 0 ? 1 : got, offset, site) != got) return false;
+    if (got == 0) return true;
+    if (std::memcmp(mine.data(), them.data(), got) != 0) return false;
+    offset += static_cast<std::int64_t>(got);
+  }
+}
+
 std::optional<FileNode> NodeOf(const std::string& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
@@ -355,6 +449,10 @@ int WriteAccessError(const std::string& path) {
 bool IsRegularFile(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+int CreateAccessError(const std::string& directory) {
+  return ::access(directory.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
 }
 
 bool LinkOwnersMatchTarget(const std::string& path) {
@@ -410,14 +508,15 @@ void ReplaceByRename(const std::string& temporary, const std::string& target, Ca
 }
 
 Replacement ReplaceIfUnchanged(const std::string& temporary, const std::string& target,
-                               const FileVersion& read, CallSite site) {
+                               const FileVersion& read, const BackupPlace* backup, CallSite site) {
   // The old file stays open across the rename: what another program writes into it
   // in that moment is still there to be read afterwards.
   OsFile old(OpenRetrying(target, O_RDONLY | O_NONBLOCK), target);
   if (!old.isOpen()) return Replacement::kTargetChanged;
   bool leased = AwaitReadLease(old.fd_);
   struct stat info;
-  if (::fstat(old.fd_, &info) != 0 || !(VersionOf(info) == read)) {
+  if (::fstat(old.fd_, &info) != 0 || !(VersionOf(info) == read) ||
+      (backup && !LinkAsBackup(old, old.fd_, target, *backup, site))) {
     GiveUpLease(old.fd_, leased);
     return Replacement::kTargetChanged;
   }
@@ -450,6 +549,45 @@ Replacement ReplaceIfUnchanged(const std::string& temporary, const std::string& 
   now.Close(site);
   return Replacement::kTargetGrew;
 }
+
+void KeepCopyAsBackup(OsFile& source, const std::string& model, const BackupPlace& backup,
+                      CallSite site) {
+  RefuseUnusableBackup(backup, site);
+  OsFile copy = OsFile::CreateTemporary(backup.directory, backup.name, PermissionsFor(model), site);
+  const std::string temporary = copy.path();
+  try {
+    copy.CopyOwnerOf(model);
+    char block[65536];
+    for (std::int64_t offset = 0;;) {
+      std::size_t got = source.ReadAt(block, sizeof block, offset, site);
+      if (got == 0) break;
+      copy.Write(block, got, site);
+      offset += static_cast<std::int64_t>(got);
+    }
+    copy.Sync(site);
+  } catch (const Failure&) {
+    copy.CloseQuietly();
+    RemoveQuietly(temporary);
+    throw;
+  }
+  // Held, and so this run's, until it has its new name.
+  if (::rename(temporary.c_str(), backup.path().c_str()) != 0) {
+    const int error = errno;
+    copy.CloseQuietly();
+    RemoveQuietly(temporary);
+    FailWith(error, OsOperation::kOpenOutput, site);
+  }
+  copy.Close(site);
+}
+
+void RefuseUnusableBackup(const BackupPlace& backup, CallSite site) {
+  struct stat info;
+  if (::lstat(backup.path().c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
+      !S_ISLNK(info.st_mode))
+    Fail(FailureNumber::kBadFileMode, site);
+}
+
+std::string BackupPlace::path() const { return JoinPath(directory, name); }
 
 void RemoveQuietly(const std::string& path) { ::unlink(path.c_str()); }
 

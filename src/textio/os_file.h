@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/failure.h"
 
@@ -37,6 +38,15 @@ struct FileVersion {
   std::int64_t size = 0;
   std::int64_t modified = 0;  // nanoseconds
   bool operator==(const FileVersion&) const = default;
+};
+
+/// Where a file is kept as it stood before the run first changed it (BACKUP): a name
+/// in a directory. The backup always replaces that name itself; a symbolic link of
+/// that name is replaced, never written through.
+struct BackupPlace {
+  std::string directory;  // canonical
+  std::string name;       // as on disk, or as written for a new one
+  std::string path() const;
 };
 
 /// What became of a replacement that waits for its target to stay as it was read.
@@ -73,8 +83,14 @@ class OsFile {
   /// is open: it is this run's, and RemoveAbandonedTemporary leaves it alone.
   static OsFile CreateTemporary(const std::string& directory, const std::string& name,
                                 unsigned permissions, CallSite site);
+  /// A file of the process's own memory, in no directory, holding the bytes and read
+  /// from its start; with `appending`, written at its end (O_APPEND). What a dry run
+  /// reads and writes in place of a FILES.BBS, and where a rewrite's new text waits
+  /// until it is known to differ from the old.
+  static OsFile InMemory(std::string_view bytes, bool appending, CallSite site);
 
   bool isOpen() const { return fd_ >= 0; }
+  /// Empty for a file InMemory.
   const std::string& path() const { return path_; }
 
   /// Reads up to `size` bytes at the current position; 0 at the end of the file.
@@ -103,10 +119,16 @@ class OsFile {
 
   /// Scans from the start of the file up to the first CR, Ctrl-Z or the end.
   TextProbe ProbeText(CallSite site);
+  /// Every byte of the file, whatever the position.
+  std::string ReadAll(CallSite site);
+  /// True when the regular file at `path` holds exactly the bytes of this file; false
+  /// when it differs, is not there, or is not a regular file.
+  bool HoldsSameBytesAs(const std::string& path, CallSite site);
 
  private:
   friend Replacement ReplaceIfUnchanged(const std::string& temporary, const std::string& target,
-                                        const FileVersion& read, CallSite site);
+                                        const FileVersion& read, const BackupPlace* backup,
+                                        CallSite site);
   OsFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   int fd_ = -1;
   std::string path_;
@@ -123,6 +145,9 @@ bool IsWriteProtected(const std::string& path);
 int WriteAccessError(const std::string& path);
 /// True when the path names a regular file, through symbolic links.
 bool IsRegularFile(const std::string& path);
+/// 0 when this process may create files in the directory, otherwise the errno that
+/// says why not.
+int CreateAccessError(const std::string& directory);
 /// True unless the path is a symbolic link, or a chain of them, with a link whose owner
 /// is not the owner of the file the chain leads to.
 bool LinkOwnersMatchTarget(const std::string& path);
@@ -138,9 +163,24 @@ void ReplaceByRename(const std::string& temporary, const std::string& target, Ca
 
 /// Replaces `target` by `temporary` in one rename, but only while `target` is still
 /// the file `read` describes; the old file is watched across the rename, so that
-/// lines another program appended to it in that moment are not lost.
+/// lines another program appended to it in that moment are not lost. With a backup
+/// place, the old file is first given the backup's name as well (a hard link, or a
+/// copy where the file system or the system's rules refuse a link), atomically and
+/// only once it is known to be the file that was read: nothing is kept when the
+/// result is kTargetChanged.
 Replacement ReplaceIfUnchanged(const std::string& temporary, const std::string& target,
-                               const FileVersion& read, CallSite site);
+                               const FileVersion& read, const BackupPlace* backup, CallSite site);
+
+/// Keeps the bytes of `source`, the open file at `model`, at the backup place: written
+/// to a temporary file beside it with the permission bits and, where the system
+/// allows, the owner of `model`, flushed to the disk, then renamed over the backup's
+/// name. Killed at any moment, the backup is wholly the old one or wholly the new.
+void KeepCopyAsBackup(OsFile& source, const std::string& model, const BackupPlace& backup,
+                      CallSite site);
+/// "Bad file mode" when the backup's name is taken by anything but a regular file or
+/// a symbolic link (a directory, a device, a FIFO, a socket), which a backup must not
+/// replace.
+void RefuseUnusableBackup(const BackupPlace& backup, CallSite site);
 
 /// Removes a file, ignoring any error.
 void RemoveQuietly(const std::string& path);

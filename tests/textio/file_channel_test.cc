@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -152,24 +153,37 @@ TEST(FileChannel, AppendStartsAtACtrlZInTheLast128Bytes) {
       {"only what stands before the first Ctrl-Z counts", true, "a\nb\x1a\r\n", "NEW", "a\nbNEW",
        'b', true},
   };
-  for (const auto& c : cases) {
-    Fixture f;
-    const std::string path = f.dir / "FILES.BBS";
-    if (c.exists) WriteBytes(path, c.before);
-    f.files.OpenFile(path, 1, OpenMode::kAppend);
-    FileChannel& channel = f.files.Channel(1);
-    if (c.byteBefore < 0) {
-      EXPECT_FALSE(channel.byteBeforeWriteStart().has_value()) << c.what;
-    } else {
-      EXPECT_EQ(std::optional<unsigned char>(static_cast<unsigned char>(c.byteBefore)),
-                channel.byteBeforeWriteStart())
-          << c.what;
+  // A dry run makes the same text in memory, and leaves the file as it was.
+  for (const bool dryRun : {false, true})
+    for (const auto& c : cases) {
+      Fixture f;
+      if (dryRun) f.files.ChangeNothing();
+      const std::string path = f.dir / "FILES.BBS";
+      if (c.exists) WriteBytes(path, c.before);
+      f.files.OpenFile(path, 1, OpenMode::kAppend);
+      FileChannel& channel = f.files.Channel(1);
+      if (c.byteBefore < 0) {
+        EXPECT_FALSE(channel.byteBeforeWriteStart().has_value()) << c.what;
+      } else {
+        EXPECT_EQ(std::optional<unsigned char>(static_cast<unsigned char>(c.byteBefore)),
+                  channel.byteBeforeWriteStart())
+            << c.what;
+      }
+      EXPECT_EQ(c.unixLineEnds, channel.unixLineEnds()) << c.what;
+      f.Print(1, c.text);
+      f.files.CloseFile(1);
+      if (!dryRun) {
+        EXPECT_EQ(c.after, ReadBytes(path)) << c.what;
+        continue;
+      }
+      EXPECT_EQ(c.exists, fs::exists(path)) << c.what;
+      if (c.exists) EXPECT_EQ(c.before, ReadBytes(path)) << c.what;
+      const std::vector<DryRunChange> changes = f.files.DryRunChanges();
+      ASSERT_EQ(1u, changes.size()) << c.what;
+      EXPECT_EQ(path, changes[0].hostPath) << c.what;
+      EXPECT_EQ(c.before, changes[0].before) << c.what;
+      EXPECT_EQ(c.after, changes[0].after) << c.what;
     }
-    EXPECT_EQ(c.unixLineEnds, channel.unixLineEnds()) << c.what;
-    f.Print(1, c.text);
-    f.files.CloseFile(1);
-    EXPECT_EQ(c.after, ReadBytes(path)) << c.what;
-  }
 }
 
 TEST(FileChannel, ReplaceLandsTheNewTextOnlyAtClose) {
@@ -183,11 +197,10 @@ TEST(FileChannel, ReplaceLandsTheNewTextOnlyAtClose) {
   f.files.OpenFile(path, 1, OpenMode::kReplace);
   f.Print(1, std::string(700, 'n'));
   EXPECT_EQ("old\r\n", ReadBytes(path)) << "nothing changes before the close";
-  std::vector<std::string> during = NamesIn(f.dir.path());
-  ASSERT_EQ(3u, during.size());
-  EXPECT_EQ(".FILES.BBS.tolv-", during[0].substr(0, 16));
-  EXPECT_EQ(22u, during[0].size());
-  EXPECT_NE(".FILES.BBS.tolv-Ab12Cd", during[0]) << "the stale temporary file is removed";
+  // The stale temporary file is removed; the new text waits in memory until the close
+  // finds it differs from the old.
+  EXPECT_EQ((std::vector<std::string>{".OTHER.BBS.tolv-Ab12Cd", "FILES.BBS"}),
+            NamesIn(f.dir.path()));
   f.files.CloseFile(1);
 
   EXPECT_EQ(std::string(700, 'n'), ReadBytes(path));
@@ -280,6 +293,228 @@ TEST(FileChannel, ReplaceOnlyIfStillLeavesAChangedFileAlone) {
   EXPECT_FALSE(f.files.CloseFile(1)) << "changed since it was read";
   EXPECT_EQ("A.ZIP one\r\nB.ZIP two\r\nC.ZIP appended\r\n", ReadBytes(path));
   EXPECT_EQ((std::vector<std::string>{"FILES.BBS"}), NamesIn(f.dir.path())) << "no temporary file";
+}
+
+// Every name in the folder and below, hidden ones included, with its inode, last-write
+// time and bytes: what a run that changes nothing leaves as it was.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    struct stat info;
+    EXPECT_EQ(0, ::lstat(entry.path().c_str(), &info));
+    std::string& shown = tree[entry.path().lexically_relative(folder).string()];
+    shown = std::to_string(info.st_ino) + " " + std::to_string(info.st_mtim.tv_sec) + "." +
+            std::to_string(info.st_mtim.tv_nsec) + " " + std::to_string(info.st_mode);
+    if (entry.is_regular_file() && !entry.is_symlink()) shown += " " + ReadBytes(entry.path());
+  }
+  return tree;
+}
+
+// A dry run: an append and a rewrite are made in memory, and a later reading of the
+// file reads what they left, so an area listed twice sees the first one's changes;
+// a listing is neither created nor written, only counted.
+TEST(FileChannel, DryRunKeepsEveryChangeInMemory) {
+  Fixture f;
+  f.files.ChangeNothing();
+  const std::string path = f.dir / "UP/FILES.BBS";
+  WriteBytes(path, "B.ZIP two\r\n\x1a");
+  WriteBytes(f.dir / "UP/SAME.BBS", "kept\r\n");
+  WriteBytes(f.dir / "LIST.TXT", "last night's");
+  const auto before = Snapshot(f.dir.path());
+
+  f.files.OpenFile(f.dir / "up/files.bbs", 1, OpenMode::kAppend);
+  f.Print(1, "A.ZIP one");
+  PrintText(f.files.Channel(1), "", Ending::kEndLine);
+  EXPECT_TRUE(f.files.CloseFile(1));
+  f.files.OpenFile(path, 1, OpenMode::kInput);
+  const FileVersion read = f.files.Channel(1).version();
+  EXPECT_EQ("B.ZIP two", ReadLine(f.files.Channel(1)));
+  EXPECT_EQ("A.ZIP one", ReadLine(f.files.Channel(1)));
+  EXPECT_TRUE(AtEndOfFile(f.files.Channel(1))) << "the Ctrl-Z was written over";
+  f.files.CloseFile(1);
+
+  f.files.OpenFile(path, 1, OpenMode::kReplace);
+  f.files.Channel(1).ReplaceOnlyIfStill(read);
+  f.Print(1, "A.ZIP one\r\nB.ZIP two\r\n");
+  EXPECT_TRUE(f.files.CloseFile(1)) << "the text in memory is the one that was read";
+  f.files.OpenFile(path, 1, OpenMode::kReplace);
+  f.files.Channel(1).ReplaceOnlyIfStill(read);
+  f.Print(1, "written over a text it never read");
+  EXPECT_FALSE(f.files.CloseFile(1)) << "changed since it was read, by the rewrite before";
+  EXPECT_EQ("A.ZIP one", ReadWhole(f.files, path));
+
+  f.files.OpenFile(f.dir / "UP/SAME.BBS", 1, OpenMode::kReplace);
+  f.Print(1, "kept\r\n");
+  EXPECT_TRUE(f.files.CloseFile(1));
+
+  f.files.OpenFile(f.dir / "LIST.TXT", 1, OpenMode::kListing);
+  f.files.OpenFile(f.dir / "NEW.TXT", 2, OpenMode::kListing);
+  f.files.OpenFile("/dev/full", 3, OpenMode::kListing);
+  f.Print(1, std::string(FileChannel::kBlockSize + 10, 'n'));
+  f.Print(2, "new");
+  f.Print(3, "never written into the device, which is full");
+  EXPECT_EQ(static_cast<std::int64_t>(FileChannel::kBlockSize + 10),
+            f.files.Channel(1).bytesWritten());
+  EXPECT_EQ(3, f.files.Channel(2).bytesWritten());
+  f.files.CloseFiles({1, 2, 3});
+
+  EXPECT_EQ(before, Snapshot(f.dir.path())) << "nothing on the disk changed";
+  const std::vector<DryRunChange> changes = f.files.DryRunChanges();
+  ASSERT_EQ(1u, changes.size()) << "SAME.BBS kept its text";
+  EXPECT_EQ(path, changes[0].hostPath);
+  EXPECT_EQ("B.ZIP two\r\n\x1a", changes[0].before);
+  EXPECT_EQ("A.ZIP one\r\nB.ZIP two\r\n", changes[0].after);
+
+  // What a real run is refused, a dry run is refused as well.
+  WriteBytes(f.dir / "RO.BBS", "read-only\r\n");
+  ::chmod((f.dir / "RO.BBS").c_str(), 0444);
+  EXPECT_EQ(75, FailureOf([&] { f.files.OpenFile(f.dir / "RO.BBS", 1, OpenMode::kAppend); }));
+  EXPECT_EQ(75, FailureOf([&] { f.files.OpenFile(f.dir / "RO.BBS", 1, OpenMode::kReplace); }));
+  fs::create_directory(f.dir / "DIR.TXT");
+  EXPECT_EQ(54, FailureOf([&] { f.files.OpenFile(f.dir / "DIR.TXT", 1, OpenMode::kListing); }));
+}
+
+struct Stat {
+  ino_t inode;
+  std::int64_t modified;
+};
+Stat StatOf(const std::string& path) {
+  struct stat info;
+  EXPECT_EQ(0, ::stat(path.c_str(), &info)) << path;
+  return {info.st_ino, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
+}
+
+// No change, no write: a rewrite or a listing whose new text is the old one leaves the
+// file as it was, the same file with the same time; one that differs in a single byte
+// replaces it.
+TEST(FileChannel, NewTextThatIsTheOldLeavesTheFileAlone) {
+  Fixture f;
+  const std::string bbs = f.dir / "FILES.BBS";
+  const std::string list = f.dir / "LIST.TXT";
+  const std::string text = "A.ZIP one\r\n" + std::string(FileChannel::kBlockSize, 'x') + "\r\n";
+  WriteBytes(bbs, text);
+  WriteBytes(list, text);
+  const Stat bbsBefore = StatOf(bbs);
+  const Stat listBefore = StatOf(list);
+
+  f.files.OpenFile(bbs, 1, OpenMode::kInput);
+  const FileVersion read = f.files.Channel(1).version();
+  f.files.CloseFile(1);
+  f.files.OpenFile(bbs, 1, OpenMode::kReplace);
+  f.files.Channel(1).ReplaceOnlyIfStill(read);
+  f.Print(1, text);
+  f.files.OpenFile(list, 2, OpenMode::kListing);
+  f.Print(2, text);
+  const std::vector<std::string> during = NamesIn(f.dir.path());
+  ASSERT_EQ(3u, during.size()) << "the listing's text waits beside it, the rewrite's in memory";
+  EXPECT_EQ(".LIST.TXT.tolv-", during[0].substr(0, 15));
+  EXPECT_TRUE(f.files.CloseFile(1));
+  f.files.CloseFiles({2});
+  EXPECT_EQ((std::vector<std::string>{"FILES.BBS", "LIST.TXT"}), NamesIn(f.dir.path()));
+  for (const auto& [path, was] : {std::pair{bbs, bbsBefore}, std::pair{list, listBefore}}) {
+    EXPECT_EQ(was.inode, StatOf(path).inode) << path;
+    EXPECT_EQ(was.modified, StatOf(path).modified) << path;
+    EXPECT_EQ(text, ReadBytes(path));
+  }
+
+  std::string changed = text;
+  changed[changed.size() - 3] = 'y';
+  // Held open, the old files keep their inodes from being given to the new ones.
+  const int oldBbs = ::open(bbs.c_str(), O_RDONLY | O_CLOEXEC);
+  const int oldList = ::open(list.c_str(), O_RDONLY | O_CLOEXEC);
+  f.files.OpenFile(bbs, 1, OpenMode::kReplace);
+  f.Print(1, changed);
+  f.files.CloseFile(1);
+  f.files.OpenFile(list, 2, OpenMode::kListing);
+  f.Print(2, changed);
+  f.files.CloseFiles({2});
+  for (const auto& [path, was] : {std::pair{bbs, bbsBefore}, std::pair{list, listBefore}}) {
+    EXPECT_NE(was.inode, StatOf(path).inode) << path;
+    EXPECT_EQ(changed, ReadBytes(path));
+  }
+  ::close(oldBbs);
+  ::close(oldList);
+  EXPECT_EQ((std::vector<std::string>{"FILES.BBS", "LIST.TXT"}), NamesIn(f.dir.path()));
+}
+
+// BACKUP: the file as it stood before the first change of the run, kept once per file
+// and run: an append copies it before its first byte, a rewrite links the old file
+// before its rename. Nothing is kept when nothing changes.
+TEST(FileChannel, BackupKeepsTheFileAsItWasBeforeTheFirstChange) {
+  Fixture f;
+  const std::string bbs = f.dir / "FILES.BBS";
+  const std::string bak = f.dir / "FILES.BAK";
+  WriteBytes(bbs, "A.ZIP one\r\n");
+  ::chmod(bbs.c_str(), 0640);
+  WriteBytes(bak, "an older backup");
+  WriteBytes(f.dir / ".FILES.BAK.tolv-Dead01", "left by a killed run");
+  auto append = [&](FileChannels& files, const std::string& text) {
+    files.OpenFile(bbs, 1, OpenMode::kAppend);
+    files.KeepBackup(1, f.dir / "files.bak");
+    PrintText(files.Channel(1), text);
+    files.CloseFile(1);
+  };
+  auto rewrite = [&](FileChannels& files, const std::string& text) {
+    files.OpenFile(bbs, 1, OpenMode::kInput);
+    const FileVersion read = files.Channel(1).version();
+    files.CloseFile(1);
+    files.OpenFile(bbs, 1, OpenMode::kReplace);
+    files.Channel(1).ReplaceOnlyIfStill(read);
+    files.KeepBackup(1, f.dir / "FILES.BAK");
+    PrintText(files.Channel(1), text);
+    return files.CloseFile(1);
+  };
+
+  append(f.files, "");
+  EXPECT_EQ("an older backup", ReadBytes(bak)) << "nothing appended, nothing kept";
+  EXPECT_EQ((std::vector<std::string>{"FILES.BAK", "FILES.BBS"}), NamesIn(f.dir.path()))
+      << "the leftover is removed";
+  append(f.files, "B.ZIP two\r\n");
+  EXPECT_EQ("A.ZIP one\r\n", ReadBytes(bak));
+  EXPECT_EQ(fs::perms(0640), fs::status(bak).permissions()) << "the permission bits of FILES.BBS";
+  rewrite(f.files, "C.ZIP three\r\n");
+  EXPECT_EQ("C.ZIP three\r\n", ReadBytes(bbs));
+  EXPECT_EQ("A.ZIP one\r\n", ReadBytes(bak)) << "once per run: the file before the run";
+
+  // The next run: a rewrite that changes nothing keeps nothing; one that changes the
+  // file gives the old file the backup's name.
+  {
+    FileChannels run(f.directories);
+    EXPECT_TRUE(rewrite(run, "C.ZIP three\r\n"));
+    EXPECT_EQ("A.ZIP one\r\n", ReadBytes(bak));
+    const ino_t old = StatOf(bbs).inode;
+    EXPECT_TRUE(rewrite(run, "D.ZIP four\r\n"));
+    EXPECT_EQ("C.ZIP three\r\n", ReadBytes(bak));
+    EXPECT_EQ(old, StatOf(bak).inode) << "a hard link of the old file";
+    EXPECT_EQ(fs::perms(0640), fs::status(bbs).permissions());
+  }
+  EXPECT_EQ((std::vector<std::string>{"FILES.BAK", "FILES.BBS"}), NamesIn(f.dir.path()));
+
+  // A symbolic link named FILES.BAK is replaced itself, never written through; a
+  // directory, device or FIFO of that name is refused before FILES.BBS changes.
+  WriteBytes(f.dir / "OUTSIDE", "not the board's");
+  fs::remove(bak);
+  fs::create_symlink(f.dir / "OUTSIDE", bak);
+  {
+    FileChannels run(f.directories);
+    append(run, "E.ZIP five\r\n");
+  }
+  EXPECT_FALSE(fs::is_symlink(bak));
+  EXPECT_EQ("D.ZIP four\r\n", ReadBytes(bak));
+  EXPECT_EQ("not the board's", ReadBytes(f.dir / "OUTSIDE"));
+  fs::remove(bak);
+  fs::create_directory(bak);
+  const std::string now = ReadBytes(bbs);
+  for (bool dryRun : {false, true}) {
+    FileChannels run(f.directories);
+    if (dryRun) run.ChangeNothing();
+    EXPECT_EQ(54, FailureOf([&] { append(run, "F.ZIP six\r\n"); })) << dryRun;
+    run.AbandonAll();
+    EXPECT_EQ(54, FailureOf([&] { rewrite(run, "G.ZIP seven\r\n"); })) << dryRun;
+    run.AbandonAll();
+    EXPECT_EQ(now, ReadBytes(bbs)) << dryRun;
+  }
+  EXPECT_EQ((std::vector<std::string>{"FILES.BAK", "FILES.BBS", "OUTSIDE"}), NamesIn(f.dir.path()));
 }
 
 TEST(FileChannel, AbandonedReplaceLeavesTheOldFileAlone) {
