@@ -9,6 +9,8 @@ namespace tolv {
 
 std::string DescriptionFileName(const Area& area) { return area.path + "FILES.BBS"; }
 
+std::string BackupFileName(const Area& area) { return area.path + std::string(kBackupFileName); }
+
 void LoadDescriptionFile(FileChannels& files, const Area& area, std::string_view extDescMarker,
                          DescriptionTable& table) {
   table.records.Clear();

@@ -17,7 +17,7 @@ struct DescriptionTable {
   NameTable records;
   std::vector<bool> keep;
   bool unixText = false;  // LF line ends and no CR: the rewrite keeps them
-  FileVersion version;  // the file as it stood when it was read
+  FileVersion version;    // the file as it stood when it was read
 };
 
 /// Reads the area's FILES.BBS (its path followed directly by "FILES.BBS") into the
@@ -51,5 +51,11 @@ NamedEntry ReadEntry(std::string_view record, bool longNames);
 
 /// The path of an area's FILES.BBS.
 std::string DescriptionFileName(const Area& area);
+
+/// Under BACKUP, FILES.BBS as it was before the run first changed it, beside it. "/U"
+/// never adds it.
+constexpr std::string_view kBackupFileName = "FILES.BAK";
+/// The path of an area's FILES.BAK.
+std::string BackupFileName(const Area& area);
 
 }  // namespace tolv

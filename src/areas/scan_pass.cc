@@ -13,6 +13,7 @@ bool RewriteDescriptionFile(RunState& run, const Area& area, const DescriptionTa
   run.files.OpenFile(DescriptionFileName(area), number, OpenMode::kReplace);
   FileChannel& file = run.files.Channel(number);
   file.ReplaceOnlyIfStill(table.version);
+  if (run.settings.backup) run.files.KeepBackup(number, BackupFileName(area));
   // A Unix text file stays one, the joints of continuation lines included.
   if (table.unixText) file.UseLineFeedLineEnds();
   std::string unixRecord;

@@ -138,10 +138,13 @@ void UpdateArea(RunState& run, const Area& area, const NameTable& nofileMatches)
 
   for (std::size_t match = 1; match <= nofileMatches.Count(); ++match)
     if (std::size_t slot = names.Find(nofileMatches[match])) listed[slot] = true;
+  if (run.settings.backup)
+    if (std::size_t slot = names.Find(kBackupFileName)) listed[slot] = true;
 
   number = run.files.NextFreeFileNumber();
   run.files.OpenFile(descriptionFile, number, OpenMode::kAppend);
   FileChannel& output = run.files.Channel(number);
+  if (run.settings.backup) run.files.KeepBackup(number, BackupFileName(area));
   if (output.unixLineEnds()) output.UseLineFeedLineEnds();
   bool first = true;
   for (const NewEntry& entry : NewEntries(run, area, names, listed, realNameOf)) {

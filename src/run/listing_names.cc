@@ -30,11 +30,25 @@ void RefuseListingsOverInputs(FileChannels& files, const Settings& settings,
     std::string what;
   };
   std::vector<Input> inputs;
-  if (auto identity = files.Identify(configurationName))
-    inputs.push_back({std::move(*identity), "the configuration file"});
+  const std::optional<FileIdentity> configuration = files.Identify(configurationName);
+  if (configuration) inputs.push_back({*configuration, "the configuration file"});
   for (std::size_t i = 0; i < settings.areas.size(); ++i)
     if (auto identity = files.Identify(DescriptionFileName(settings.areas[i])))
       inputs.push_back({std::move(*identity), "the FILES.BBS of area " + std::to_string(i + 1)});
+
+  // The backups are written as well, so the configuration must not be one of them.
+  for (std::size_t i = 0; i < settings.areas.size() && settings.backup; ++i) {
+    const Area& area = settings.areas[i];
+    if (!area.HasOption("/U") && !area.HasOption("/W")) continue;
+    if (auto identity = files.Identify(BackupFileName(area))) {
+      if (configuration && identity->SameFileAs(*configuration))
+        Fail(FailureNumber::kFileAlreadyOpen,
+             {std::string(configurationName), identity->hostPath +
+                                                  ": BACKUP keeps the FILES.BBS of area " +
+                                                  std::to_string(i + 1) + " in it"});
+      inputs.push_back({std::move(*identity), "the FILES.BAK of area " + std::to_string(i + 1)});
+    }
+  }
 
   for (const ListingName& listing : ListingNamesOf(settings)) {
     std::optional<FileIdentity> identity = files.Identify(*listing.name);

@@ -1,12 +1,14 @@
 #include "run/program_run.h"
 
 #include <chrono>
+#include <deque>
 #include <new>
 #include <optional>
 #include <thread>
 
 #include "DOSKIT/directory_cache.h"
 #include "DOSKIT/directory_search.h"
+#include "DOSKIT/host_paths.h"
 #include "areas/area_directory.h"
 #include "areas/description_file.h"
 #include "areas/scan_pass.h"
@@ -22,6 +24,7 @@
 #include "run/failure_report.h"
 #include "run/listing_names.h"
 #include "textio/file_channel.h"
+#include "textio/unified_diff.h"
 
 namespace tolv {
 namespace {
@@ -36,8 +39,14 @@ void MakeColorSequences(ColorSet& colors) {
 // its FILES.BBS, before the run gives up.
 constexpr int kMostRewrites = 20;
 
-// The listing files of the run, by file number, in the order they were opened.
-using ListingFiles = std::vector<int>;
+// A listing file of the run, and how many files its listing lists.
+struct OpenedListing {
+  int number;
+  const std::string* name;  // as the configuration wrote it
+  std::int64_t files = 0;
+};
+// In the order they were opened; each keeps its place, for the count's sake.
+using ListingFiles = std::deque<OpenedListing>;
 
 FileChannel& OpenListing(RunState& run, ListingFiles& opened, const std::string& name,
                          std::string_view kind) {
@@ -46,8 +55,44 @@ FileChannel& OpenListing(RunState& run, ListingFiles& opened, const std::string&
   PrintText(run.console, kind, Ending::kEndLine);
   int number = run.files.NextFreeFileNumber();
   run.files.OpenFile(name, number, OpenMode::kListing);
-  opened.push_back(number);
+  opened.push_back({number, &name});
   return run.files.Channel(number);
+}
+
+// Hands every line on, and counts the files listed: what a dry run tells of a listing.
+class CountedListing final : public Listing {
+ public:
+  CountedListing(std::unique_ptr<Listing> listing, std::int64_t& files)
+      : listing_(std::move(listing)), files_(files) {}
+
+  void Opening() override { listing_->Opening(); }
+  void Block(BlockKind kind, const TemplateBlock& block, const MacroValues& values) override {
+    listing_->Block(kind, block, values);
+  }
+  void IndexLine(int number, std::string_view description) override {
+    listing_->IndexLine(number, description);
+  }
+  void IndexEnd() override { listing_->IndexEnd(); }
+  void AreaStart(int number, const Area& area) override { listing_->AreaStart(number, area); }
+  void AreaEnd() override { listing_->AreaEnd(); }
+  void Entry(std::string_view name, std::string_view description, const FoundFile& file) override {
+    ++files_;
+    listing_->Entry(name, description, file);
+  }
+  void Missing(std::string_view name, std::string_view description) override {
+    listing_->Missing(name, description);
+  }
+  void Text(std::string_view record) override { listing_->Text(record); }
+  void Closing() override { listing_->Closing(); }
+
+ private:
+  std::unique_ptr<Listing> listing_;
+  std::int64_t& files_;
+};
+
+// The listing of the file opened last, counted.
+std::unique_ptr<Listing> Counted(ListingFiles& opened, std::unique_ptr<Listing> listing) {
+  return std::make_unique<CountedListing>(std::move(listing), opened.back().files);
 }
 
 void AddListing(Listings& listings, std::unique_ptr<Listing> listing) {
@@ -55,9 +100,9 @@ void AddListing(Listings& listings, std::unique_ptr<Listing> listing) {
   listings.Add(std::move(listing));
 }
 
-void AddTextListing(Listings& listings, FileChannel& file, const Settings& settings,
-                    const ColorSet* colors) {
-  AddListing(listings, std::make_unique<TextListing>(file, settings, colors));
+void AddTextListing(Listings& listings, ListingFiles& opened, FileChannel& file,
+                    const Settings& settings, const ColorSet* colors) {
+  AddListing(listings, Counted(opened, std::make_unique<TextListing>(file, settings, colors)));
 }
 
 bool AnyListingWanted(const Settings& settings) {
@@ -71,18 +116,19 @@ void AddNewListings(RunState& run, Listings& listings, ListingFiles& opened,
                     const ClockReading& now) {
   const Settings& settings = run.settings;
   const CodePage codePage = CodePage::Find(settings.codePage).value_or(CodePage());
-  if (settings.utf8Wanted)
+  if (settings.utf8Wanted) {
+    FileChannel& file = OpenListing(run, opened, settings.utf8Name, " in UTF-8");
+    AddListing(listings, Counted(opened, std::make_unique<Utf8Listing>(file, settings, codePage)));
+  }
+  if (settings.htmlWanted) {
+    FileChannel& file = OpenListing(run, opened, settings.htmlName, " in HTML");
+    AddListing(listings, Counted(opened, std::make_unique<HtmlListing>(file, settings, codePage)));
+  }
+  if (settings.jsonWanted) {
+    FileChannel& file = OpenListing(run, opened, settings.jsonName, " in JSON");
     AddListing(listings,
-               std::make_unique<Utf8Listing>(
-                   OpenListing(run, opened, settings.utf8Name, " in UTF-8"), settings, codePage));
-  if (settings.htmlWanted)
-    AddListing(listings,
-               std::make_unique<HtmlListing>(
-                   OpenListing(run, opened, settings.htmlName, " in HTML"), settings, codePage));
-  if (settings.jsonWanted)
-    AddListing(listings, std::make_unique<JsonListing>(
-                             OpenListing(run, opened, settings.jsonName, " in JSON"), settings,
-                             codePage, now));
+               Counted(opened, std::make_unique<JsonListing>(file, settings, codePage, now)));
+  }
   const struct {
     const NewFilesListing& wanted;
     std::string_view kind;
@@ -93,12 +139,26 @@ void AddNewListings(RunState& run, Listings& listings, ListingFiles& opened,
     if (!listing.wanted.wanted) continue;
     FileChannel& file = OpenListing(run, opened, listing.wanted.name, listing.kind);
     const std::int64_t since = now.secondsSince1970 - std::int64_t{listing.wanted.days} * 86400;
-    AddListing(listings, std::make_unique<NewFilesFilter>(
-                             std::make_unique<TextListing>(file, settings, listing.colors), since));
+    // Counted behind the filter: the new files only.
+    AddListing(
+        listings,
+        std::make_unique<NewFilesFilter>(
+            Counted(opened, std::make_unique<TextListing>(file, settings, listing.colors)), since));
   }
 }
 
-int Run(RunState& run, Listings& listings, std::string_view commandTail, float startTime) {
+// What a dry run tells of each listing, once the run has ended well.
+std::string WouldWrite(RunState& run, const ListingFiles& opened) {
+  std::string lines;
+  for (const OpenedListing& listing : opened)
+    lines += "would write " + Visible(*listing.name) + ": " +
+             std::to_string(run.files.Channel(listing.number).bytesWritten()) + " bytes, " +
+             std::to_string(listing.files) + " files\n";
+  return lines;
+}
+
+int Run(RunState& run, Listings& listings, std::string_view commandTail, float startTime,
+        std::string& wouldWrite) {
   Console& console = run.console;
   console.ClearScreen();
   PrintText(console, kBannerLine, Ending::kEndLine);
@@ -123,11 +183,11 @@ int Run(RunState& run, Listings& listings, std::string_view commandTail, float s
     PrintText(console, "NO OUTPUT DEFINED!  USE AVAIL OR AVAILANSI!", Ending::kEndLine);
   ListingFiles opened;
   if (settings.plainWanted)
-    AddTextListing(listings, OpenListing(run, opened, settings.plainName, " in ASCII"), settings,
-                   nullptr);
+    AddTextListing(listings, opened, OpenListing(run, opened, settings.plainName, " in ASCII"),
+                   settings, nullptr);
   if (settings.ansiWanted)
-    AddTextListing(listings, OpenListing(run, opened, settings.ansiName, " in ANSI"), settings,
-                   &settings.colors);
+    AddTextListing(listings, opened, OpenListing(run, opened, settings.ansiName, " in ANSI"),
+                   settings, &settings.colors);
   AddNewListings(run, listings, opened, now);
 
   listings.Block(BlockKind::kHeader, settings.header, MacroValuesOf(run));
@@ -141,9 +201,12 @@ int Run(RunState& run, Listings& listings, std::string_view commandTail, float s
   listings.Block(BlockKind::kFooter, settings.footer, MacroValuesOf(run));
   listings.Closing();
   listings.Clear();
+  if (run.files.changesNothing()) wouldWrite = WouldWrite(run, opened);
   // Only a run that ends well replaces the listings; a failure before this point
   // leaves every one as it was.
-  run.files.CloseFiles(opened);
+  std::vector<int> numbers;
+  for (const OpenedListing& listing : opened) numbers.push_back(listing.number);
+  run.files.CloseFiles(numbers);
 
   console.EndLine();
   console.EndLine();
@@ -161,6 +224,23 @@ FailureSubject WhereTheRunIs(const RunState& run, std::string_view commandTail) 
     return {area.path, "area " + std::to_string(run.currentArea) + " " + Quoted(area.description)};
   }
   return {ConfigurationName(commandTail), ""};
+}
+
+// The path a diff names: the Linux path, from the current directory when the file lies
+// below it, so that `patch -p0` there applies it.
+std::string DiffPath(const std::string& hostPath) {
+  std::string here = CurrentDirectory();
+  if (!here.ends_with('/')) here += '/';
+  return hostPath.starts_with(here) ? hostPath.substr(here.size()) : hostPath;
+}
+
+// After the log: what the run would have changed. A failed run shows the changes it
+// would have made to FILES.BBS before the failure, which a real run keeps, and no
+// listing, which a real one leaves as it was.
+void ShowDryRun(Console& console, const FileChannels& files, const std::string& wouldWrite) {
+  for (const DryRunChange& change : files.DryRunChanges())
+    console.WriteUnformatted(UnifiedDiff(DiffPath(change.hostPath), change.before, change.after));
+  console.WriteUnformatted(wouldWrite);
 }
 
 }  // namespace
@@ -221,25 +301,22 @@ void ProcessArea(RunState& run, Listings& listings) {
 
 int RunProgram(const RunOptions& options, std::string_view commandTail, Console& console,
                Diagnostics& diagnostics, bool interactive) {
-  if (options.dryRun) {
-    // Until the dry run is built, a run that changes files must not look like one.
-    diagnostics.Tell("--dry-run is not available in this version; nothing was run");
-    return kExitUsage;
-  }
   // A quiet run keeps its log until the end; one that goes wrong then shows all of it,
   // so the sysop sees which area it stopped at.
   if (options.quiet) console.Hold();
   const float startTime = SecondsSinceMidnight(ReadClock());
   DirectoryCache directories;
   FileChannels files(directories);
+  if (options.dryRun) files.ChangeNothing();
   DirectorySearch search(directories);
   RunState run(console, diagnostics, files, search);
   run.options = options;
   Listings listings;
   int status = kExitFailure;
+  std::string wouldWrite;
   try {
     try {
-      status = Run(run, listings, commandTail, startTime);
+      status = Run(run, listings, commandTail, startTime, wouldWrite);
     } catch (const std::bad_alloc&) {
       Fail(FailureNumber::kOutOfStringSpace);
     }
@@ -252,6 +329,7 @@ int RunProgram(const RunOptions& options, std::string_view commandTail, Console&
   }
   files.AbandonAll();
   if (status != kExitNormal) console.Release();
+  if (options.dryRun) ShowDryRun(console, files, status == kExitNormal ? wouldWrite : "");
   console.Flush();
   return status;
 }

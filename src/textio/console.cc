@@ -63,6 +63,10 @@ void Console::Release() {
   held_.shrink_to_fit();
 }
 
+void Console::WriteUnformatted(std::string_view bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), out_);
+}
+
 void ShowProgress(Console& console, int column, std::string_view text) {
   if (!console.terminal()) return;
   console.MoveToColumn(column);

@@ -38,6 +38,9 @@ class Console final : public PrintChannel {
   void Hold();
   /// Writes what is held, then writes directly again; nothing to do when not held.
   void Release();
+  /// Writes the bytes as they are, past the row rule, and never holds them: what a dry
+  /// run shows after the log.
+  void WriteUnformatted(std::string_view bytes);
 
  private:
   void Emit(std::string_view bytes) override;

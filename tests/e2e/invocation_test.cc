@@ -95,21 +95,5 @@ TEST(Invocation, FlagsBeforeTheName) {
   EXPECT_NE(std::string::npos, late.console.find("Reading MY.CFG -Q\n")) << late.console;
 }
 
-TEST(Invocation, DryRunIsRefusedUntilItIsBuilt) {
-  TempDir work;
-  WriteBytes(work / "TOLV.CFG", "AVAIL,ALL.TXT\r\nAREA,Uploads,UP\\,/U/W\r\n");
-  WriteBytes(work / "UP/FILES.BBS", "");
-  WriteBytes(work / "UP/NEW.ZIP", "new");
-  for (std::vector<std::string> arguments :
-       {std::vector<std::string>{"--dry-run"}, {"-n", "TOLV.CFG"}, {"-qn"}}) {
-    TolvResult result = RunWith(work, arguments);
-    EXPECT_EQ(2, result.status) << arguments.front();
-    EXPECT_EQ("", result.console) << arguments.front();
-    EXPECT_EQ("tolv: --dry-run is not available in this version; nothing was run\n", result.errors);
-  }
-  EXPECT_FALSE(std::filesystem::exists(work / "ALL.TXT"));
-  EXPECT_EQ("", ReadBytes(work / "UP/FILES.BBS"));
-}
-
 }  // namespace
 }  // namespace tolv::testing
