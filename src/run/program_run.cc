@@ -226,8 +226,9 @@ FailureSubject WhereTheRunIs(const RunState& run, std::string_view commandTail) 
   return {ConfigurationName(commandTail), ""};
 }
 
-// The path a diff names: the Linux path, from the current directory when the file lies
-// below it, so that `patch -p0` there applies it.
+// The path a diff names: the Linux path of the file that really changes (through
+// symbolic links, as the rewrite replaces the file a link points to), from the current
+// directory when the file lies below it, so that `patch -p0` there applies it.
 std::string DiffPath(const std::string& hostPath) {
   std::string here = CurrentDirectory();
   if (!here.ends_with('/')) here += '/';
@@ -239,7 +240,7 @@ std::string DiffPath(const std::string& hostPath) {
 // listing, which a real one leaves as it was.
 void ShowDryRun(Console& console, const FileChannels& files, const std::string& wouldWrite) {
   for (const DryRunChange& change : files.DryRunChanges())
-    console.WriteUnformatted(UnifiedDiff(DiffPath(change.hostPath), change.before, change.after));
+    console.WriteUnformatted(UnifiedDiff(DiffPath(change.path), change.before, change.after));
   console.WriteUnformatted(wouldWrite);
 }
 

@@ -580,8 +580,8 @@ bool FileChannels::LandInMemory(FileChannel& channel, CallSite site) {
       channel.file_.Close(site);
       if (after != channel.readBefore_) {
         const DryRunFile* kept = FindDryRunFile(channel.realTarget_);
-        KeepDryRunText(channel.realTarget_, channel.hostPath(),
-                       kept ? kept->change.before : channel.readBefore_, std::move(after));
+        KeepDryRunText(channel.realTarget_, kept ? kept->change.before : channel.readBefore_,
+                       std::move(after));
       }
       return true;
     }
@@ -608,31 +608,30 @@ bool FileChannels::LandInMemory(FileChannel& channel, CallSite site) {
       Fail(FailureForError(error, OsOperation::kOpenOutput), site);
     if (channel.backup_ && !channel.backupMade_) channel.KeepOldFile(site);
     const DryRunFile* kept = FindDryRunFile(target);
-    KeepDryRunText(target, channel.hostPath(), kept ? kept->change.before : current,
-                   std::move(after));
+    KeepDryRunText(target, kept ? kept->change.before : current, std::move(after));
     return true;
   });
 }
 
 const FileChannels::DryRunFile* FileChannels::FindDryRunFile(const std::string& realPath) const {
   for (const DryRunFile& file : dryRunFiles_)
-    if (file.realPath == realPath) return &file;
+    if (file.change.path == realPath) return &file;
   return nullptr;
 }
 
-void FileChannels::KeepDryRunText(const std::string& realPath, const std::string& hostPath,
-                                  const std::string& before, std::string after) {
+void FileChannels::KeepDryRunText(const std::string& realPath, const std::string& before,
+                                  std::string after) {
   // A version no file on the disk has, new with every change: a rewrite that read the
   // text before this change does not land on it.
   FileVersion version{NodeOf(realPath).value_or(FileNode{}),
                       static_cast<std::int64_t>(after.size()), -++dryRunWrites_};
   for (DryRunFile& file : dryRunFiles_) {
-    if (file.realPath != realPath) continue;
+    if (file.change.path != realPath) continue;
     file.change.after = std::move(after);
     file.version = version;
     return;
   }
-  dryRunFiles_.push_back({realPath, DryRunChange{hostPath, before, std::move(after)}, version});
+  dryRunFiles_.push_back({DryRunChange{realPath, before, std::move(after)}, version});
 }
 
 std::vector<DryRunChange> FileChannels::DryRunChanges() const {

@@ -184,9 +184,9 @@ struct FileIdentity {
 /// Every open file of the run, by number from 1 to 255.
 /// A FILES.BBS that a dry run would have changed.
 struct DryRunChange {
-  std::string hostPath;  // the name as it resolved, the first time it was changed
-  std::string before;    // its bytes before the run
-  std::string after;     // the bytes the run would leave in it
+  std::string path;    // the file that really changes: its host path, through symbolic links
+  std::string before;  // its bytes before the run
+  std::string after;   // the bytes the run would leave in it
 };
 
 class FileChannels {
@@ -278,11 +278,9 @@ class FileChannels {
   /// leave is kept in memory. False as for CloseFile.
   bool LandInMemory(FileChannel& channel, CallSite site);
   /// Keeps the text a dry run would leave in the file at `realPath`.
-  void KeepDryRunText(const std::string& realPath, const std::string& hostPath,
-                      const std::string& before, std::string after);
+  void KeepDryRunText(const std::string& realPath, const std::string& before, std::string after);
 
   struct DryRunFile {
-    std::string realPath;
     DryRunChange change;
     FileVersion version;  // what a reading of the text in memory gives as its version
   };

@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -317,6 +319,16 @@ std::string LineFeedsOnly(std::string text) {
   return out;
 }
 
+// The board's arguments ask for a dry run already.
+bool AsksForADryRun(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--" || argument.size() < 2 || argument.front() != '-') return false;
+    if (argument == "--dry-run" || (argument[1] != '-' && argument.find('n') != std::string::npos))
+      return true;
+  }
+  return false;
+}
+
 // The configuration file of the run, as the command tail names it.
 fs::path ConfigurationOf(const fs::path& work, const std::vector<std::string>& arguments) {
   std::string name = "TOLV.CFG";
@@ -340,6 +352,7 @@ TEST_P(Board, Utf8ListingIsIconvOfThePlainListing) {
     TempDir work;
     ASSERT_NO_FATAL_FAILURE(SetUpBoard(board, work.path()));
     TolvRun run = RunFor(board, work.path());
+    if (AsksForADryRun(run.arguments)) continue;  // it writes no listing
     const fs::path config = ConfigurationOf(work.path(), run.arguments);
     if (!fs::is_regular_file(config)) continue;
     std::string text = ReadBytes(config);
@@ -371,6 +384,117 @@ TEST_P(Board, Utf8ListingIsIconvOfThePlainListing) {
     const std::string actual = ReadBytes(utf8);
     EXPECT_EQ(expected, actual) << Difference(expected, actual);
   }
+}
+
+// Every name under the folder, directories and hidden files included, with what a
+// change would move: kind, inode, mode, size, last-write time, and the bytes of a small
+// file or where a link points.
+std::map<std::string, std::string> WholeTree(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  auto add = [&](const fs::path& path) {
+    struct stat info;
+    EXPECT_EQ(0, ::lstat(path.c_str(), &info)) << path;
+    std::ostringstream shown;
+    shown << std::oct << info.st_mode << std::dec << " inode " << info.st_ino << " size "
+          << info.st_size << " modified " << info.st_mtim.tv_sec << "." << info.st_mtim.tv_nsec;
+    if (S_ISLNK(info.st_mode))
+      shown << " -> " << fs::read_symlink(path).string();
+    else if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) <= kWholeFileLimit)
+      shown << " " << ReadBytes(path);
+    tree[path.lexically_relative(root).string()] = shown.str();
+  };
+  add(root);
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it)
+    add(it->path());
+  return tree;
+}
+
+// Every board again as a dry run ("-n" put first): its tree is left as it was, to the
+// last inode and modification time; the console is the real run's, followed by a
+// unified diff for each FILES.BBS and a "would write" line for each listing; the exit
+// status and standard error are the real run's. The diff, applied by GNU patch to the
+// board as it was, gives the very FILES.BBS files the real run leaves, and each listing
+// the real run writes has the size the dry run announced. A failed run announces no
+// listing, and its diff is what it changed before the failure.
+TEST_P(Board, DryRunShowsWhatTheRealRunDoes) {
+  const fs::path board = fs::path(TOLV_BOARDS_DIR) / GetParam();
+  if (fs::exists(board / "limits.txt"))
+    GTEST_SKIP() << "a file-size limit cuts a listing that a dry run never writes";
+  if (AsksForADryRun(Lines(board / "args"))) GTEST_SKIP() << "a dry run already";
+  TempDir real, dry, patched;
+  for (const fs::path& work : {real.path(), dry.path(), patched.path()})
+    ASSERT_NO_FATAL_FAILURE(SetUpBoard(board, work));
+
+  const TolvResult realResult = RunTolv(RunFor(board, real.path()));
+  TolvRun dryRun = RunFor(board, dry.path());
+  dryRun.arguments.insert(dryRun.arguments.begin(), "-n");
+  const std::map<std::string, std::string> before = WholeTree(dry.path());
+  const TolvResult dryResult = RunTolv(dryRun);
+  EXPECT_EQ(before, WholeTree(dry.path())) << "the dry run changed the tree";
+  EXPECT_EQ(realResult.status, dryResult.status);
+  EXPECT_EQ(MaskWorkDirectory(realResult.errors, real.path()),
+            MaskWorkDirectory(dryResult.errors, dry.path()));
+
+  ASSERT_EQ(0u, dryResult.console.find(realResult.console))
+      << Difference(realResult.console, dryResult.console);
+  const std::string shown = dryResult.console.substr(realResult.console.size());
+  std::size_t listingsAt = shown.find("would write ");
+  while (listingsAt != std::string::npos && listingsAt > 0 && shown[listingsAt - 1] != '\n')
+    listingsAt = shown.find("would write ", listingsAt + 1);
+  const std::string diff = shown.substr(0, std::min(listingsAt, shown.size()));
+  std::map<std::string, std::uintmax_t> announced;  // listing name -> bytes
+  if (listingsAt != std::string::npos) {
+    static const std::regex kLine("would write (.*): ([0-9]+) bytes, ([0-9]+) files\n");
+    const std::string lines = shown.substr(listingsAt);
+    auto it = std::sregex_iterator(lines.begin(), lines.end(), kLine);
+    std::size_t covered = 0;
+    for (; it != std::sregex_iterator(); ++it) {
+      EXPECT_EQ(covered, static_cast<std::size_t>(it->position())) << lines;
+      covered = static_cast<std::size_t>(it->position() + it->length());
+      announced[(*it)[1]] = std::stoull((*it)[2]);
+    }
+    EXPECT_EQ(lines.size(), covered) << "only would-write lines after the diff: " << lines;
+  }
+  if (realResult.status != 0) {
+    EXPECT_TRUE(announced.empty()) << "a failed run writes no listing";
+  }
+
+  if (!diff.empty()) {
+    ASSERT_EQ(0u, diff.find("--- ")) << diff;
+    WriteBytes(patched / ".changes.diff", diff);
+    const std::string command = "cd '" + patched.path().string() +
+                                "' && patch -p0 --batch --forward --fuzz=0 --quiet "
+                                "--no-backup-if-mismatch < .changes.diff";
+    ASSERT_EQ(0, std::system(command.c_str())) << "patch (Debian: apt install patch)\n" << diff;
+    fs::remove(patched / ".changes.diff");
+  }
+  std::set<std::string> listings;
+  for (const auto& [name, bytes] : announced) {
+    const fs::path path = HostPathOf(real.path(), name);
+    if (path.lexically_relative(real.path()).string().starts_with("..")) continue;  // a device
+    listings.insert(path.lexically_relative(real.path()).string());
+    ASSERT_TRUE(fs::is_regular_file(path)) << name;
+    EXPECT_EQ(bytes, fs::file_size(path)) << name << ": not the size announced";
+  }
+  // The rest of the tree: as the diff made it, but for the FILES.BAK of a BACKUP run,
+  // which holds the FILES.BBS beside it as it was.
+  const std::set<std::string> realFiles = FilesUnder(real.path());
+  std::set<std::string> patchedFiles = FilesUnder(patched.path());
+  for (const std::string& name : realFiles) {
+    if (listings.contains(name)) continue;
+    patchedFiles.erase(name);
+    const fs::path file = real.path() / name;
+    if (!fs::is_regular_file(file) || fs::file_size(file) > kWholeFileLimit) continue;
+    fs::path expected = patched.path() / name;
+    if (fs::path(name).filename() == "FILES.BAK" && !fs::exists(dry.path() / name))
+      expected = dry.path() / fs::path(name).parent_path() / "FILES.BBS";
+    ASSERT_TRUE(fs::exists(expected)) << name << " was made by the real run alone";
+    EXPECT_EQ(ReadBytes(expected), ReadBytes(file))
+        << name << ": " << Difference(ReadBytes(expected), ReadBytes(file));
+  }
+  for (const std::string& name : listings) patchedFiles.erase(name);
+  EXPECT_TRUE(patchedFiles.empty()) << *patchedFiles.begin() << " is gone after the real run";
 }
 
 TEST_P(TerminalBoard, ShowsOnATerminal) {

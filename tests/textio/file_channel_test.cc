@@ -177,10 +177,12 @@ TEST(FileChannel, AppendStartsAtACtrlZInTheLast128Bytes) {
         continue;
       }
       EXPECT_EQ(c.exists, fs::exists(path)) << c.what;
-      if (c.exists) EXPECT_EQ(c.before, ReadBytes(path)) << c.what;
+      if (c.exists) {
+        EXPECT_EQ(c.before, ReadBytes(path)) << c.what;
+      }
       const std::vector<DryRunChange> changes = f.files.DryRunChanges();
       ASSERT_EQ(1u, changes.size()) << c.what;
-      EXPECT_EQ(path, changes[0].hostPath) << c.what;
+      EXPECT_EQ(path, changes[0].path) << c.what;
       EXPECT_EQ(c.before, changes[0].before) << c.what;
       EXPECT_EQ(c.after, changes[0].after) << c.what;
     }
@@ -361,7 +363,7 @@ TEST(FileChannel, DryRunKeepsEveryChangeInMemory) {
   EXPECT_EQ(before, Snapshot(f.dir.path())) << "nothing on the disk changed";
   const std::vector<DryRunChange> changes = f.files.DryRunChanges();
   ASSERT_EQ(1u, changes.size()) << "SAME.BBS kept its text";
-  EXPECT_EQ(path, changes[0].hostPath);
+  EXPECT_EQ(path, changes[0].path);
   EXPECT_EQ("B.ZIP two\r\n\x1a", changes[0].before);
   EXPECT_EQ("A.ZIP one\r\nB.ZIP two\r\n", changes[0].after);
 
