@@ -412,7 +412,8 @@ std::map<std::string, std::string> WholeTree(const fs::path& root) {
 
 // Every board again as a dry run ("-n" put first): its tree is left as it was, to the
 // last inode and modification time; the console is the real run's, followed by a
-// unified diff for each FILES.BBS and a "would write" line for each listing; the exit
+// unified diff for each FILES.BBS and a "would write" line for each listing (written
+// down byte for byte in the board's "dry-run.stdout", where it has one); the exit
 // status and standard error are the real run's. The diff, applied by GNU patch to the
 // board as it was, gives the very FILES.BBS files the real run leaves, and each listing
 // the real run writes has the size the dry run announced. A failed run announces no
@@ -436,6 +437,7 @@ TEST_P(Board, DryRunShowsWhatTheRealRunDoes) {
   EXPECT_EQ(MaskWorkDirectory(realResult.errors, real.path()),
             MaskWorkDirectory(dryResult.errors, dry.path()));
 
+  ExpectConsole(board, "dry-run.stdout", dryResult.console);
   ASSERT_EQ(0u, dryResult.console.find(realResult.console))
       << Difference(realResult.console, dryResult.console);
   const std::string shown = dryResult.console.substr(realResult.console.size());
@@ -487,7 +489,8 @@ TEST_P(Board, DryRunShowsWhatTheRealRunDoes) {
     const fs::path file = real.path() / name;
     if (!fs::is_regular_file(file) || fs::file_size(file) > kWholeFileLimit) continue;
     fs::path expected = patched.path() / name;
-    if (fs::path(name).filename() == "FILES.BAK" && !fs::exists(dry.path() / name))
+    if (fs::path(name).filename() == "FILES.BAK" &&
+        (!fs::exists(dry.path() / name) || ReadBytes(dry.path() / name) != ReadBytes(file)))
       expected = dry.path() / fs::path(name).parent_path() / "FILES.BBS";
     ASSERT_TRUE(fs::exists(expected)) << name << " was made by the real run alone";
     EXPECT_EQ(ReadBytes(expected), ReadBytes(file))
