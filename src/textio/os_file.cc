@@ -148,6 +148,13 @@ bool LinkRefused(int error) {
 bool LinkAsBackup(OsFile& old, int oldFd, const std::string& target, const BackupPlace& backup,
                   CallSite site) {
   RefuseUnusableBackup(backup, site);
+  // A file with other names (a FILES.BBS hard-linked into another area) goes on
+  // changing under them, and so would a backup that is one more name of it.
+  struct stat opened;
+  if (::fstat(oldFd, &opened) != 0 || opened.st_nlink > 1) {
+    KeepCopyAsBackup(old, target, backup, site);
+    return true;
+  }
   std::string temporary;
   for (int attempt = 0;; ++attempt) {
     temporary = TemporaryNameFor(backup);
@@ -161,9 +168,8 @@ bool LinkAsBackup(OsFile& old, int oldFd, const std::string& target, const Backu
     FailWith(error, OsOperation::kOpenOutput, site);
   }
   struct stat linked;
-  struct stat opened;
-  if (::lstat(temporary.c_str(), &linked) != 0 || ::fstat(oldFd, &opened) != 0 ||
-      linked.st_dev != opened.st_dev || linked.st_ino != opened.st_ino) {
+  if (::lstat(temporary.c_str(), &linked) != 0 || linked.st_dev != opened.st_dev ||
+      linked.st_ino != opened.st_ino) {
     RemoveQuietly(temporary);
     return false;
   }
@@ -424,7 +430,11 @@ bool OsFile::HoldsSameBytesAs(const std::string& path, CallSite site) {
   std::vector<char> them(mine.size());
   for (std::int64_t offset = 0;;) {
     std::size_t got = ReadAt(mine.data(), mine.size(), offset, site);
-    if (other.ReadAt(them.data(), got == 0 ? 1 : got, offset, site) != got) return false;
+    // The other file is only compared with: one that cannot be read differs.
+    ssize_t theirsGot;
+    do theirsGot = ::pread(other.fd_, them.data(), got == 0 ? 1 : got, static_cast<off_t>(offset));
+    while (theirsGot < 0 && errno == EINTR);
+    if (theirsGot < 0 || static_cast<std::size_t>(theirsGot) != got) return false;
     if (got == 0) return true;
     if (std::memcmp(mine.data(), them.data(), got) != 0) return false;
     offset += static_cast<std::int64_t>(got);

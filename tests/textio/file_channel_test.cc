@@ -492,6 +492,19 @@ TEST(FileChannel, BackupKeepsTheFileAsItWasBeforeTheFirstChange) {
   }
   EXPECT_EQ((std::vector<std::string>{"FILES.BAK", "FILES.BBS"}), NamesIn(f.dir.path()));
 
+  // A FILES.BBS with another name as well (another area's) goes on changing under that
+  // name: its backup is a copy.
+  fs::create_hard_link(bbs, f.dir / "OTHER.BBS");
+  {
+    FileChannels run(f.directories);
+    EXPECT_TRUE(rewrite(run, "D.ZIP four, rewritten\r\n"));
+  }
+  EXPECT_EQ("D.ZIP four\r\n", ReadBytes(bak));
+  EXPECT_NE(StatOf(f.dir / "OTHER.BBS").inode, StatOf(bak).inode);
+  std::ofstream(f.dir / "OTHER.BBS", std::ios::app | std::ios::binary) << "E.ZIP other area\r\n";
+  EXPECT_EQ("D.ZIP four\r\n", ReadBytes(bak));
+  fs::remove(f.dir / "OTHER.BBS");
+
   // A symbolic link named FILES.BAK is replaced itself, never written through; a
   // directory, device or FIFO of that name is refused before FILES.BBS changes.
   WriteBytes(f.dir / "OUTSIDE", "not the board's");
@@ -502,7 +515,7 @@ TEST(FileChannel, BackupKeepsTheFileAsItWasBeforeTheFirstChange) {
     append(run, "E.ZIP five\r\n");
   }
   EXPECT_FALSE(fs::is_symlink(bak));
-  EXPECT_EQ("D.ZIP four\r\n", ReadBytes(bak));
+  EXPECT_EQ("D.ZIP four, rewritten\r\n", ReadBytes(bak));
   EXPECT_EQ("not the board's", ReadBytes(f.dir / "OUTSIDE"));
   fs::remove(bak);
   fs::create_directory(bak);
