@@ -11,7 +11,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -446,17 +445,18 @@ TEST_P(Board, DryRunShowsWhatTheRealRunDoes) {
     listingsAt = shown.find("would write ", listingsAt + 1);
   const std::string diff = shown.substr(0, std::min(listingsAt, shown.size()));
   std::map<std::string, std::uintmax_t> announced;  // listing name -> bytes
-  if (listingsAt != std::string::npos) {
-    static const std::regex kLine("would write (.*): ([0-9]+) bytes, ([0-9]+) files\n");
-    const std::string lines = shown.substr(listingsAt);
-    auto it = std::sregex_iterator(lines.begin(), lines.end(), kLine);
-    std::size_t covered = 0;
-    for (; it != std::sregex_iterator(); ++it) {
-      EXPECT_EQ(covered, static_cast<std::size_t>(it->position())) << lines;
-      covered = static_cast<std::size_t>(it->position() + it->length());
-      announced[(*it)[1]] = std::stoull((*it)[2]);
-    }
-    EXPECT_EQ(lines.size(), covered) << "only would-write lines after the diff: " << lines;
+  // "would write <name>: <bytes> bytes, <files> files", each line, to the end.
+  std::istringstream lines(listingsAt == std::string::npos ? "" : shown.substr(listingsAt));
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t colon = line.rfind(": ");
+    std::istringstream counts(colon == std::string::npos ? "" : line.substr(colon + 2));
+    std::uintmax_t bytes = 0, files = 0;
+    std::string bytesWord, filesWord;
+    counts >> bytes >> bytesWord >> files >> filesWord;
+    EXPECT_TRUE(line.starts_with("would write ") && bytesWord == "bytes," && filesWord == "files" &&
+                counts.eof())
+        << "not a would-write line: " << line;
+    if (colon != std::string::npos) announced[line.substr(12, colon - 12)] = bytes;
   }
   if (realResult.status != 0) {
     EXPECT_TRUE(announced.empty()) << "a failed run writes no listing";
