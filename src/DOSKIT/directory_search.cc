@@ -64,10 +64,12 @@ int DirectorySearch::FindFirst(std::string_view pathPrefix, std::string_view nam
       if (auto byName = record_.listing->FindImage(record_.pattern.image)) {
         const DirectoryEntry& holder = files[*byName];
         auto known = std::find(candidates.begin(), candidates.end(), *byName);
-        // A name that is exactly a file's alias names that file: it was there first,
-        // and a later upload whose real name spells the alias must not take its entry.
-        if (UpperCaseAscii(pattern) == holder.dosName &&
-            UpperCaseAscii(holder.realName) != holder.dosName) {
+        // A name that is exactly a file's alias names that file, and so does its DOS
+        // name written byte for byte, as "/U" writes it: the file was there first, and
+        // a later upload whose real name spells the name must not take its entry.
+        const bool aliasNamed = UpperCaseAscii(pattern) == holder.dosName &&
+                                UpperCaseAscii(holder.realName) != holder.dosName;
+        if (aliasNamed || pattern == holder.dosName) {
           if (known != candidates.end()) candidates.erase(known);
           candidates.insert(candidates.begin(), *byName);
         } else if (known == candidates.end()) {

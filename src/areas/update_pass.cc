@@ -27,8 +27,9 @@ struct NewEntry {
 };
 
 // The files not listed, in byte order of their DOS names, each named by its DOS name;
-// under LONGNAMES by its real name as an entry writes it, in byte order of what is
-// written, and none for a file whose name no entry can hold. `realNameOf` holds the
+// under LONGNAMES by its real name as an entry writes it (by its DOS name when the
+// real name would find another file), in byte order of what is written, and none for
+// a file whose name no entry can hold. `realNameOf` holds the
 // real names under LONGNAMES or "/D".
 std::vector<NewEntry> NewEntries(RunState& run, const Area& area, const NameTable& names,
                                  const std::vector<bool>& listed,
@@ -42,12 +43,19 @@ std::vector<NewEntry> NewEntries(RunState& run, const Area& area, const NameTabl
       entries.push_back({names[slot], std::move(realName)});
       continue;
     }
-    if (auto name = EntryNameFor(realName, run.settings.extDescMarker))
-      entries.push_back({std::move(*name), std::move(realName)});
-    else
+    std::optional<std::string> name = EntryNameFor(realName, run.settings.extDescMarker);
+    if (!name) {
       run.diagnostics.Tell(DescriptionFileName(area) + ": " + Quoted(realName) +
                            " not added: its name holds a control byte, \"*\", \"?\", \"\\\" "
                            "or \":\" (rename the file)");
+      continue;
+    }
+    // A real name that is another file's DOS name, or spells its alias, finds that
+    // file, which was there first: such an entry would never list its own file, and
+    // every run would add it again. It names its file by its DOS name instead.
+    if (FindFirstInArea(run, area, realName) == kFound && run.search.EntryName() != names[slot])
+      *name = names[slot];
+    entries.push_back({std::move(*name), std::move(realName)});
   }
   if (run.settings.longNames)
     std::sort(entries.begin(), entries.end(),

@@ -250,6 +250,27 @@ TEST_F(DirectorySearchTest, AnAliasFindsItsFileBeforeARealNameThatSpellsIt) {
   }
 }
 
+// So does a DOS name written byte for byte, as "/U" writes it: an upload named GAME.ZIP
+// beside an earlier game.zip gets an alias, and GAME.ZIP still finds game.zip first.
+TEST_F(DirectorySearchTest, ADosNameFindsItsFileBeforeARealNameThatSpellsIt) {
+  WriteBytes(folder_ / "game.zip", "the game");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  WriteBytes(folder_ / "GAME.ZIP", "upload");
+  const struct {
+    const char* name;
+    const char* first;
+  } cases[] = {
+      {"GAME.ZIP", "game.zip"},
+      {"game.zip", "game.zip"},
+      {"Game.Zip", "game.zip"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(kFound, search_.FindFirst(Directory(), c.name)) << c.name;
+    EXPECT_EQ(c.first, search_.EntryRealName()) << c.name;
+    EXPECT_EQ("GAME.ZIP", search_.EntryName()) << c.name;
+  }
+}
+
 TEST_F(DirectorySearchTest, NameWithPathNeverLeavesTheDirectory) {
   fs::create_directories(folder_.path() / "AREA" / "SUB");
   WriteBytes(folder_ / "x", "outside");
