@@ -368,6 +368,15 @@ void FileChannels::OpenChannel(FileChannel& channel, const ResolvedFile& resolve
            {channel.name(), resolved.hostPath + " is a link whose owner is not its target's"},
            site);
   }
+  // Nor may such a link make the run read a file of its choice (a root run would copy
+  // it into the listings) or replace one with a listing.
+  if ((mode == OpenMode::kInput || mode == OpenMode::kListing) &&
+      !LinksOfTrustedOwners(resolved.hostPath))
+    Fail(FailureNumber::kPathFileAccessError,
+         {channel.name(), resolved.hostPath +
+                              " is a link whose owner is neither root, the run's user nor its "
+                              "target's owner"},
+         site);
   switch (mode) {
     case OpenMode::kInput:
       OpenInput(channel, resolved, site);

@@ -487,6 +487,29 @@ bool LinkOwnersMatchTarget(const std::string& path) {
   return false;
 }
 
+bool LinksOfTrustedOwners(const std::string& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+  struct stat target;
+  const bool reached = ::stat(path.c_str(), &target) == 0;
+  const uid_t self = ::geteuid();
+  std::string link = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    const uid_t owner = info.st_uid;
+    if (owner != 0 && owner != self && !(reached && owner == target.st_uid)) return false;
+    std::vector<char> text(PATH_MAX + 1);
+    ssize_t length = ::readlink(link.c_str(), text.data(), text.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= text.size()) return false;
+    std::string next(text.data(), static_cast<std::size_t>(length));
+    if (next.front() != '/') next = link.substr(0, link.find_last_of('/') + 1) + next;
+    link = std::move(next);
+    // The end of the chain: a file, nothing, or what a link of /proc stands for (a
+    // pipe of the process), which is no path.
+    if (::lstat(link.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+  }
+  return false;
+}
+
 unsigned PermissionsFor(const std::string& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) == 0) return info.st_mode & 07777;

@@ -151,6 +151,11 @@ int CreateAccessError(const std::string& directory);
 /// True unless the path is a symbolic link, or a chain of them, with a link whose owner
 /// is not the owner of the file the chain leads to.
 bool LinkOwnersMatchTarget(const std::string& path);
+/// True unless the path is a symbolic link, or a chain of them, with a link that
+/// belongs to another user than root, the run's own user or the owner of the file the
+/// chain leads to: one that someone else planted, which must not steer the run to a
+/// file of theirs to read or to a file to write.
+bool LinksOfTrustedOwners(const std::string& path);
 /// Permission bits of an existing file, or those a new file gets.
 unsigned PermissionsFor(const std::string& path);
 /// True for an existing file that is neither a regular file nor a directory (a device,

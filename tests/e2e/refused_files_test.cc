@@ -321,6 +321,113 @@ TEST(RefusedFiles, LinkOwnedByAnotherUser) {
   EXPECT_TRUE(fs::is_symlink(work / "UP/FILES.BBS"));
 }
 
+// Nor may a link that another user planted make a root run read a file of its choice,
+// which the listings would then show to every caller, or put a listing in the place of
+// a file, or into a FIFO or device that it leads to. A link of root, of the run's own
+// user or of its target's owner is followed as before.
+TEST(RefusedFiles, LinkOfAnotherUserIsNeitherReadNorWritten) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: only root can give a link to another user";
+  std::string why;
+  std::optional<User> other = UnprivilegedUser(why);
+  if (!other) GTEST_SKIP() << why;
+  const std::string secret = " secret text line\r\nroot:x:0:0:secret entry\r\n";
+  const std::string files = "A.ZIP A file\r\n";
+  const struct {
+    const char* what;
+    const char* link;    // in the board, the other user's unless `chain`
+    const char* target;  // outside
+    const char* options;
+    bool chain;  // the board's link is root's, and leads through a link of the other user
+  } cases[] = {
+      {"FILES.BBS, a link of another user to a file of root", "UP/FILES.BBS", "secret", "", false},
+      {"FILES.BBS, such a link, under \"/M\"", "UP/FILES.BBS", "secret", "/M", false},
+      {"the listing, a link of another user to a file of root", "LIST.TXT", "secret", "", false},
+      {"the listing, a link of root through a link of another user", "LIST.TXT", "secret", "",
+       true},
+      {"the listing, a link of another user to a FIFO of root", "LIST.TXT", "PIPE", "", false},
+  };
+  for (const auto& c : cases) {
+    TempDir work;
+    TempDir outside;
+    WriteBytes(outside / "secret", secret);
+    fs::permissions(outside / "secret", fs::perms::owner_read | fs::perms::owner_write);
+    SetModified(outside / "secret", "2026-01-01 00:00:00");
+    ASSERT_EQ(0, ::mkfifo((outside / "PIPE").c_str(), 0600));
+    WriteBytes(work / "TOLV.CFG",
+               "AVAIL,LIST.TXT\r\nLONGNAMES\r\nMISSING,gone \r\n"
+               "AREA,Uploads,UP\\," +
+                   std::string(c.options) + "\r\n");
+    if (std::string_view(c.link) != "UP/FILES.BBS") WriteBytes(work / "UP/FILES.BBS", files);
+    WriteBytes(work / "UP/A.ZIP", "abc");
+    fs::path target = outside.path() / c.target;
+    if (c.chain) {
+      fs::create_symlink(target, outside.path() / "hop");
+      ASSERT_EQ(0, ::lchown((outside / "hop").c_str(), other->uid, other->gid));
+      target = outside.path() / "hop";
+    }
+    fs::create_symlink(target, work.path() / c.link);
+    if (!c.chain) {
+      ASSERT_EQ(0, ::lchown((work / c.link).c_str(), other->uid, other->gid));
+    }
+    const Node link = NodeAt(work.path() / c.link);
+    const auto modified = fs::last_write_time(outside / "secret");
+    // A reader on the FIFO, so that a listing could be written into it.
+    int reader = ::open((outside / "PIPE").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+
+    TolvResult result = RunIn(work.path());
+    ExpectFailure(result, "Path/File access error", c.what);
+    EXPECT_NE(std::string::npos, result.errors.find(" is a link whose owner is neither root"))
+        << c.what << ": " << result.errors;
+    char block[4096];
+    EXPECT_GE(0, ::read(reader, block, sizeof block)) << c.what << ": the FIFO was written";
+    ::close(reader);
+    EXPECT_EQ(secret, ReadBytes(outside / "secret")) << c.what;
+    EXPECT_EQ(modified, fs::last_write_time(outside / "secret")) << c.what;
+    EXPECT_EQ(link, NodeAt(work.path() / c.link)) << c.what;
+    std::vector<std::string> names = {"LIST.TXT", "TOLV.CFG", "UP"};
+    if (std::string_view(c.link) != "LIST.TXT") names.erase(names.begin());
+    EXPECT_EQ(names, NamesIn(work.path())) << c.what << ": no listing from a failed run";
+  }
+
+  // The other user's link to a file of theirs is theirs to point: read, and written
+  // through, from a root run.
+  TempDir work;
+  TempDir outside;
+  WriteBytes(outside / "SHARED.BBS", files);
+  WriteBytes(outside / "OTHER.TXT", "old listing");
+  GiveTree(outside.path(), *other);
+  WriteBytes(work / "TOLV.CFG", "AVAIL,LIST.TXT\r\nNODATE\r\nAREA,Uploads,UP\\,\r\n");
+  WriteBytes(work / "UP/A.ZIP", "abc");
+  fs::create_symlink(outside.path() / "SHARED.BBS", work.path() / "UP/FILES.BBS");
+  fs::create_symlink(outside.path() / "OTHER.TXT", work.path() / "LIST.TXT");
+  ASSERT_EQ(0, ::lchown((work / "UP/FILES.BBS").c_str(), other->uid, other->gid));
+  ASSERT_EQ(0, ::lchown((work / "LIST.TXT").c_str(), other->uid, other->gid));
+  TolvResult result = RunIn(work.path());
+  EXPECT_EQ(0, result.status) << result.console << result.errors;
+  const std::string listing =
+      "\r\nTOLV 90.04.24; File area listing utility\r\n\r\n"
+      "A.ZIP               3 A file\r\n";
+  EXPECT_EQ(listing, ReadBytes(outside / "OTHER.TXT"));
+  EXPECT_TRUE(fs::is_symlink(work / "LIST.TXT"));
+
+  // A run of another user reads through a link of its own, to a file of root.
+  TempDir own;
+  WriteBytes(own / "SHARED.BBS", files);
+  WriteBytes(own / "TOLV.CFG", "AVAIL,LIST.TXT\r\nNODATE\r\nAREA,Uploads,UP\\,\r\n");
+  WriteBytes(own / "UP/A.ZIP", "abc");
+  fs::create_symlink(own.path() / "SHARED.BBS", own.path() / "UP/FILES.BBS");
+  GiveTree(own.path(), *other);
+  ASSERT_EQ(0, ::chown((own / "SHARED.BBS").c_str(), 0, 0));
+  TolvRun run;
+  run.directory = own.path();
+  run.user = other;
+  run.timeoutSeconds = kTimeout;
+  result = RunTolv(run);
+  EXPECT_EQ(0, result.status) << result.console << result.errors;
+  EXPECT_EQ(listing, ReadBytes(own / "LIST.TXT"));
+}
+
 // A directory that exists but cannot be read is no empty directory: its area ends the
 // run before anything of it is written (its DIRHEADER included), and FILES.BBS stays
 // as it was. Root reads every directory, so these run as an unprivileged user.
