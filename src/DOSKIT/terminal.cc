@@ -31,7 +31,9 @@ void WaitForKey() {
   bool raw = ::tcgetattr(STDIN_FILENO, &saved) == 0;
   if (raw) {
     termios keys = saved;
-    keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    // Ctrl-C is a key like any other here: as a signal it would end the run with the
+    // terminal left without lines and echo.
+    keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
     keys.c_cc[VMIN] = 1;
     keys.c_cc[VTIME] = 0;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &keys);

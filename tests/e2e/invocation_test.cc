@@ -95,5 +95,28 @@ TEST(Invocation, FlagsBeforeTheName) {
   EXPECT_NE(std::string::npos, late.console.find("Reading MY.CFG -Q\n")) << late.console;
 }
 
+// After a failure on a terminal any key ends the wait, a signal key such as Ctrl-C too,
+// and the terminal is left as the shell had it: lines, echo and signal keys.
+TEST(Invocation, KeyAfterAFailureLeavesTheTerminalAsItWas) {
+  TempDir work;
+  WriteBytes(work / "TOLV.CFG", "AVAIL,ALL.TXT\r\nAREA,Uploads,NOPE\\,\r\n");
+  const struct {
+    const char* key;
+    const char* what;
+  } keys[] = {{"x", "a letter"}, {"\x03", "Ctrl-C"}, {"\x1c", "Ctrl-\\"}};
+  for (const auto& k : keys) {
+    TolvRun run;
+    run.directory = work.path();
+    run.onTerminal = true;
+    run.lineMode = true;
+    run.key = k.key;
+    TolvResult result = RunTolv(run);
+    EXPECT_EQ(1, result.status) << k.what;
+    EXPECT_NE(std::string::npos, result.console.find("Hit any key to return to system"))
+        << k.what << ": " << result.console;
+    EXPECT_TRUE(result.terminalModesKept) << k.what;
+  }
+}
+
 }  // namespace
 }  // namespace tolv::testing

@@ -142,6 +142,15 @@ TolvResult RunPiped(const TolvRun& run) {
 TolvResult RunOnTerminal(const TolvRun& run) {
   termios raw{};
   ::cfmakeraw(&raw);  // what tolv writes arrives unchanged: no CR added before LF
+  if (run.lineMode) {
+    raw.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG | IEXTEN;
+    raw.c_cc[VINTR] = 3;
+    raw.c_cc[VQUIT] = 28;
+    raw.c_cc[VERASE] = 127;
+    raw.c_cc[VKILL] = 21;
+    raw.c_cc[VEOF] = 4;
+    raw.c_cc[VSUSP] = 26;
+  }
   winsize size{24, 80, 0, 0};
   int master = -1;
   // Standard error goes apart even here, so the terminal shows the console alone.
@@ -176,10 +185,13 @@ TolvResult RunOnTerminal(const TolvRun& run) {
     if (!keyTyped && result.console.find("Hit any key to return to system") != std::string::npos) {
       // tolv pauses and throws away keys typed ahead before it waits; type after that.
       ::usleep(600000);
-      ::write(master, "x", 1);
+      ::write(master, run.key.data(), run.key.size());
       keyTyped = true;
     }
   }
+  termios after{};
+  result.terminalModesKept = ::tcgetattr(master, &after) == 0 && after.c_lflag == raw.c_lflag &&
+                             after.c_iflag == raw.c_iflag;
   ::close(master);
   int waited = 0;
   ::waitpid(child, &waited, 0);

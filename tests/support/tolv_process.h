@@ -14,7 +14,9 @@ namespace tolv::testing {
 struct TolvRun {
   std::filesystem::path directory;  // the working directory
   std::vector<std::string> arguments;
-  bool onTerminal = false;                    // standard input and output on a pty
+  bool onTerminal = false;  // standard input and output on a pty
+  bool lineMode = false;    // on a terminal: lines, echo and signal keys, as a shell leaves it
+  std::string key = "x";    // typed on the terminal when tolv asks for a key
   std::string clock = "2026-12-23 10:30:00";  // frozen wall clock, UTC; empty: real time
   long long fileSizeLimit = -1;               // RLIMIT_FSIZE in bytes, when not negative
   std::string timeZone = "UTC";
@@ -25,10 +27,11 @@ struct TolvRun {
 };
 
 struct TolvResult {
-  std::string console;    // every byte written to standard output
-  std::string errors;     // every byte written to standard error
-  int status = -1;        // exit status, or 128 + signal
-  bool timedOut = false;  // killed because it ran longer than its timeout
+  std::string console;            // every byte written to standard output
+  std::string errors;             // every byte written to standard error
+  int status = -1;                // exit status, or 128 + signal
+  bool timedOut = false;          // killed because it ran longer than its timeout
+  bool terminalModesKept = true;  // on a terminal: its input modes after the run are those before
 };
 
 /// Runs tolv and waits for it. On a terminal, a key is typed when it asks for one.
