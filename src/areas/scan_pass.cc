@@ -85,7 +85,7 @@ bool ScanArea(RunState& run, Listings& listings, const Area& area, const NameTab
       ++run.totals.areaFiles;
       // NOSIZE hides the sizes, but the byte counts of the macros still add them.
       const FileStatus& status = run.search.EntryStatus();
-      run.totals.areaBytes += status.size;
+      run.totals.areaBytes = AddBytes(run.totals.areaBytes, status.size);
       std::string realName = run.search.EntryRealName();
       listings.Entry(entry.name, entry.description, FoundFile{realName, status});
     } else {

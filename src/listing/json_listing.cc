@@ -48,7 +48,7 @@ void JsonListing::AreaEnd() {
   text += entries_.empty() ? "]\n    }" : "\n      ]\n    }";
   out_.Write(text);
   runFiles_ += areaFiles_;
-  runBytes_ += areaBytes_;
+  runBytes_ = AddBytes(runBytes_, areaBytes_);
   area_ = nullptr;
 }
 
@@ -76,7 +76,7 @@ void JsonListing::AppendDescription(std::string_view description) {
 void JsonListing::Entry(std::string_view name, std::string_view description,
                         const FoundFile& file) {
   ++areaFiles_;
-  areaBytes_ += file.status.size;
+  areaBytes_ = AddBytes(areaBytes_, file.status.size);
   StartEntry();
   entries_ += "\"name\": ";
   AppendText(name, entries_);

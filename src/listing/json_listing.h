@@ -8,6 +8,7 @@
 #include "DOSKIT/dos_clock.h"
 #include "listing/code_pages.h"
 #include "listing/listing.h"
+#include "state/run_state.h"
 #include "state/settings.h"
 #include "textio/print.h"
 

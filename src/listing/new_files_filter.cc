@@ -34,7 +34,7 @@ void NewFilesFilter::AreaEnd() {
   if (areaListed_) {
     listing_->AreaEnd();
     totals_.runFiles += totals_.areaFiles;
-    totals_.runBytes += totals_.areaBytes;
+    totals_.runBytes = AddBytes(totals_.runBytes, totals_.areaBytes);
   }
   held_.reset();
   areaListed_ = false;
@@ -55,7 +55,7 @@ void NewFilesFilter::Entry(std::string_view name, std::string_view description,
     areaListed_ = true;
   }
   ++totals_.areaFiles;
-  totals_.areaBytes += file.status.size;
+  totals_.areaBytes = AddBytes(totals_.areaBytes, file.status.size);
   listing_->Entry(name, description, file);
 }
 

@@ -297,7 +297,7 @@ void ProcessArea(RunState& run, Listings& listings) {
   ShowProgress(run, std::string(20, ' '));
 
   run.totals.runFiles += run.totals.areaFiles;
-  run.totals.runBytes += run.totals.areaBytes;
+  run.totals.runBytes = AddBytes(run.totals.runBytes, run.totals.areaBytes);
 }
 
 int RunProgram(const RunOptions& options, std::string_view commandTail, Console& console,

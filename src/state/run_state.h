@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "DOSKIT/directory_search.h"
@@ -12,6 +13,13 @@
 #include "textio/file_channel.h"
 
 namespace tolv {
+
+/// A byte count with more bytes added. A sum beyond 64 bits (sparse files of exabytes,
+/// which tmpfs and XFS let anyone make) stays at the largest count, never negative.
+inline std::int64_t AddBytes(std::int64_t count, std::int64_t more) {
+  constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+  return more > 0 && count > kMost - more ? kMost : count + more;
+}
 
 /// Files found and their bytes: of the current area, and of the areas finished so far.
 struct RunTotals {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -114,6 +115,49 @@ TEST(Faults, AreaPathThatIsAFile) {
   TolvResult result = RunIn(work.path());
   EXPECT_EQ(1, result.status);
   EXPECT_NE(std::string::npos, result.console.find(Report("Path not found"))) << result.console;
+}
+
+// Sparse files as large as 64 bits allow, which tmpfs (and XFS) let anyone make with
+// truncate: the byte counts stay at the largest count instead of turning negative.
+TEST(Faults, ByteCountsBeyondSixtyFourBitsStayAtTheLargest) {
+  char folder[] = "/dev/shm/tolv-test-XXXXXX";
+  if (::mkdtemp(folder) == nullptr) GTEST_SKIP() << "no /dev/shm to make sparse files in";
+  const fs::path area(folder);
+  struct Removal {
+    fs::path path;
+    ~Removal() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  } removal{area};
+  for (const char* name : {"A.ZIP", "B.ZIP"}) {
+    WriteBytes(area / name, "");
+    if (::truncate((area / name).c_str(), INT64_MAX) != 0)
+      GTEST_SKIP() << "/dev/shm holds no file of 2^63 - 1 bytes";
+    SetModified(area / name, "2026-12-01 08:00:00");
+  }
+  WriteBytes(area / "FILES.BBS", "A.ZIP First\r\nB.ZIP Second\r\n");
+  TempDir work;
+  WriteBytes(work / "TOLV.CFG",
+             "AVAIL,ALL.TXT\r\nAVAILJSON,ALL.JSN\r\nNEWFILES,30,NEW.TXT\r\n"
+             "NODATE\r\nDIRFOOTER,,!I\r\nFOOTER,,!K\r\nAREA,Big," +
+                 area.string() + "/,\r\n");
+  TolvResult result = RunIn(work.path());
+  ASSERT_EQ(0, result.status) << result.console << result.errors;
+  const std::string listing =
+      "\r\nTOLV 90.04.24; File area listing utility\r\n\r\n"
+      "A.ZIP        %9223372036854775807 First\r\n"
+      "B.ZIP        %9223372036854775807 Second\r\n"
+      " 9223372036854775807 \r\n"
+      " 9223372036854775807 \r\n";
+  EXPECT_EQ(listing, ReadBytes(work / "ALL.TXT"));
+  EXPECT_EQ(listing, ReadBytes(work / "NEW.TXT"));
+  const std::string json = ReadBytes(work / "ALL.JSN");
+  EXPECT_NE(std::string::npos,
+            json.find("\"files\": 2,\n      \"bytes\": 9223372036854775807,\n      \"entries\""))
+      << json;
+  EXPECT_NE(std::string::npos, json.find("\"files\": 2,\n  \"bytes\": 9223372036854775807\n}"))
+      << json;
 }
 
 // Killed at any moment, a rewrite leaves FILES.BBS wholly old or wholly new; the next
