@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
 
 namespace tolv {
 namespace {
 
-std::string Format(const std::tm& time, const std::string& format) {
-  char text[1024];
-  std::size_t length = std::strftime(text, sizeof text, format.c_str(), &time);
-  return std::string(text, length);
+constexpr std::size_t kRoom = 1024;
+
+// Nothing when the text does not fit the room: strftime then gives 0, which a blank
+// after the format tells apart from an empty text.
+std::optional<std::string> Format(const std::tm& time, const std::string& format) {
+  char text[kRoom + 1];
+  std::size_t length = std::strftime(text, sizeof text, (format + " ").c_str(), &time);
+  if (length == 0) return std::nullopt;
+  return std::string(text, length - 1);
 }
 
 }  // namespace
@@ -18,7 +24,7 @@ std::string FormatLocalTime(std::int64_t seconds, const std::string& format) {
   std::time_t time = static_cast<std::time_t>(seconds);
   std::tm local{};
   if (::localtime_r(&time, &local) == nullptr) return {};
-  return Format(local, format);
+  return Format(local, format).value_or(std::string());
 }
 
 std::size_t WidestLocalTime(const std::string& format) {
@@ -33,17 +39,21 @@ std::size_t WidestLocalTime(const std::string& format) {
   sample.tm_sec = 59;
   sample.tm_yday = 300;
   std::size_t widest = 0;
+  auto widen = [&] {
+    std::optional<std::string> text = Format(sample, format);
+    widest = std::max(widest, text ? text->size() : kRoom + 1);
+  };
   // Month names and weekday names vary apart: September is the longest month, and
   // October to December the months of two digits.
   for (int month = 0; month < 12; ++month) {
     sample.tm_mon = month;
     sample.tm_wday = month % 7;
-    widest = std::max(widest, Format(sample, format).size());
+    widen();
   }
   sample.tm_mon = 8;
   for (int weekday = 0; weekday < 7; ++weekday) {
     sample.tm_wday = weekday;
-    widest = std::max(widest, Format(sample, format).size());
+    widen();
   }
   return widest;
 }

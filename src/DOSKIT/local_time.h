@@ -8,12 +8,12 @@
 namespace tolv {
 
 /// The time, in seconds since 1970, in local time as the strftime format writes it;
-/// at most 1023 bytes.
+/// nothing when that is more than 1024 bytes.
 std::string FormatLocalTime(std::int64_t seconds, const std::string& format);
 
 /// The widest text the format gives: the most of its lengths over sample dates that
 /// make each of its parts widest (every month and every weekday, the 30th, 23:59:59,
-/// day 301 of the year, in the local time zone).
+/// day 301 of the year, in the local time zone); more than 1024 when a date is longer.
 std::size_t WidestLocalTime(const std::string& format);
 
 }  // namespace tolv
