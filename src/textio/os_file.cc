@@ -387,7 +387,10 @@ void OsFile::CopyOwnerOf(const std::string& model) {
   struct stat info;
   if (::stat(model.c_str(), &info) != 0) return;
   if (info.st_uid == ::geteuid() && info.st_gid == ::getegid()) return;
-  [[maybe_unused]] int ignored = ::fchown(fd_, info.st_uid, info.st_gid);
+  if (::fchown(fd_, info.st_uid, info.st_gid) == 0) return;
+  // Only root may give a file away, but a member of the group may still give it the
+  // group: the board's other programs that write it through the group keep doing so.
+  [[maybe_unused]] int ignored = ::fchown(fd_, static_cast<uid_t>(-1), info.st_gid);
 }
 
 TextProbe OsFile::ProbeText(CallSite site) {

@@ -114,7 +114,8 @@ class OsFile {
   void CloseQuietly();
 
   /// Gives the file the owner and group of `model` when they differ and the system
-  /// allows it, so a rewrite by root keeps the board's own user.
+  /// allows it, so a rewrite by root keeps the board's own user; the group alone
+  /// when only that is allowed.
   void CopyOwnerOf(const std::string& model);
 
   /// Scans from the start of the file up to the first CR, Ctrl-Z or the end.

@@ -16,11 +16,13 @@
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "support/temp_dir.h"
 #include "support/tolv_process.h"
+#include "support/unprivileged.h"
 
 namespace tolv::testing {
 namespace {
@@ -458,6 +460,36 @@ TEST(Safety, UpdateAppendsToAnAppendOnlyFile) {
   std::system(("chattr -a '" + path + "'").c_str());
   EXPECT_EQ(0, result.status) << result.console << result.errors;
   EXPECT_EQ("A.ZIP first\r\nB.ZIP New\r\n", ReadBytes(path));
+}
+
+// A rewrite by a run that may not give the file away (not root) still gives it the
+// group of the old one, which the run's user is in: the board's other programs that
+// write FILES.BBS through that group go on doing so. The directory hands its own group
+// to a new file (set-group-ID), which must not stay.
+TEST(Safety, RewriteKeepsTheGroupOfTheOldFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the files their owners";
+  std::string why;
+  std::optional<User> user = UnprivilegedUser(why);
+  if (!user) GTEST_SKIP() << why;
+  const gid_t directoryGroup = user->gid == 1 ? 2 : 1;
+  TempDir work;
+  WriteBytes(work / "TOLV.CFG", "AVAIL,ALL.TXT\r\nAREA,Up,UP\\,/S/W\r\n");
+  WriteBytes(work / "UP/FILES.BBS", "B.ZIP second\r\nA.ZIP first\r\n");
+  GiveTree(work.path(), *user);
+  const std::string path = work / "UP/FILES.BBS";
+  ASSERT_EQ(0, ::chown(path.c_str(), 0, user->gid));
+  ASSERT_EQ(0, ::chmod(path.c_str(), 0664));
+  ASSERT_EQ(0, ::chown((work / "UP").c_str(), user->uid, directoryGroup));
+  ASSERT_EQ(0, ::chmod((work / "UP").c_str(), 02775));
+  TolvRun run = RunIn(work.path());
+  run.user = user;
+  TolvResult result = RunBounded(run);
+  EXPECT_EQ(0, result.status) << result.console << result.errors;
+  EXPECT_EQ("A.ZIP first\r\nB.ZIP second\r\n", ReadBytes(path));
+  struct stat info;
+  ASSERT_EQ(0, ::stat(path.c_str(), &info));
+  EXPECT_EQ(user->gid, info.st_gid) << "the group of the old FILES.BBS";
+  EXPECT_EQ(0664u, info.st_mode & 07777);
 }
 
 // The line on standard error names the file as the configuration wrote it and says
