@@ -6,13 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <random>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -38,6 +42,51 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
 // device waiting for its carrier would hold an ordinary open forever.
 int OpenWithoutWaiting(const std::string& path, int flags, mode_t mode = 0) {
   return OpenRetrying(path, flags | O_NONBLOCK | O_NOCTTY, mode);
+}
+
+// The descriptor of the process that a name of /proc stands for: /proc/self/fd/1,
+// /proc/<this process>/fd/1, /proc/thread-self/fd/1 and what they resolve to.
+std::optional<int> DescriptorOfProcPath(std::string_view path) {
+  if (!path.starts_with("/proc/")) return std::nullopt;
+  path.remove_prefix(6);
+  auto next = [&path]() {
+    std::string_view component = path.substr(0, path.find('/'));
+    path.remove_prefix(std::min(path.size(), component.size() + 1));
+    return component;
+  };
+  auto number = [](std::string_view text) -> std::optional<long> {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != text.npos)
+      return std::nullopt;
+    return std::stol(std::string(text));
+  };
+  std::string_view process = next();
+  if (process != "self" && process != "thread-self" && number(process) != ::getpid())
+    return std::nullopt;
+  std::string_view part = next();
+  if (part == "task") {
+    if (!number(next())) return std::nullopt;
+    part = next();
+  }
+  if (part != "fd") return std::nullopt;
+  std::optional<long> descriptor = number(next());
+  if (!descriptor || !path.empty()) return std::nullopt;
+  return static_cast<int>(*descriptor);
+}
+
+// The descriptor of the process that the path, or a link on its way, stands for:
+// /dev/stdout leads to /proc/self/fd/1.
+std::optional<int> StreamNamed(const std::string& path) {
+  std::string at = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    if (std::optional<int> descriptor = DescriptorOfProcPath(at)) return descriptor;
+    char text[PATH_MAX];
+    ssize_t length = ::readlink(at.c_str(), text, sizeof text);
+    if (length <= 0) return std::nullopt;
+    std::string next(text, static_cast<std::size_t>(length));
+    if (next.front() != '/') next = JoinPath(ParentDirectory(at), next);
+    at = JoinPath(RealPath(ParentDirectory(next)), LastComponent(next));
+  }
+  return std::nullopt;
 }
 
 // Once open, the file is read and written as any other.
@@ -233,7 +282,8 @@ FailureNumber FailureForError(int error, OsOperation operation) {
   }
 }
 
-OsFile::OsFile(OsFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+OsFile::OsFile(OsFile&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)), stream_(other.stream_) {
   other.fd_ = -1;
 }
 
@@ -242,6 +292,7 @@ OsFile& OsFile::operator=(OsFile&& other) noexcept {
     CloseQuietly();
     fd_ = other.fd_;
     path_ = std::move(other.path_);
+    stream_ = other.stream_;
     other.fd_ = -1;
   }
   return *this;
@@ -254,6 +305,16 @@ OsFile OsFile::OpenForInput(const std::string& path, CallSite site) {
 }
 
 OsFile OsFile::OpenForOutput(const std::string& path, CallSite site) {
+  // Opened anew, a stream that is a file (tolv >> tolv.log) would be written from its
+  // start and cut, over the log of earlier runs and the console's own text.
+  if (std::optional<int> stream = StreamNamed(path)) {
+    int fd = ::fcntl(*stream, F_DUPFD_CLOEXEC, 0);
+    if (fd >= 0) {
+      OsFile file(fd, path);
+      file.stream_ = true;
+      return file;
+    }
+  }
   int fd = OpenWithoutWaiting(path, O_WRONLY | O_CREAT, 0666);
   if (fd < 0) FailWith(errno, OsOperation::kOpenOutput, site);
   WaitFromHereOn(fd);
@@ -359,6 +420,7 @@ void OsFile::Seek(std::int64_t offset, CallSite site) {
 }
 
 void OsFile::Truncate(std::int64_t length, CallSite site) {
+  if (stream_) return;
   int result;
   do result = ::ftruncate(fd_, static_cast<off_t>(length));
   while (result != 0 && errno == EINTR);

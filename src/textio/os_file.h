@@ -72,7 +72,9 @@ class OsFile {
   /// the open never waits.
   static OsFile OpenForInput(const std::string& path, CallSite site);
   /// Opens for writing, creating the file when it does not exist; nothing is cut yet.
-  /// A FIFO with no reader fails rather than waits for one.
+  /// A FIFO with no reader fails rather than waits for one. A name that stands for a
+  /// stream of the process (/dev/stdout, /proc/self/fd/1) is that stream: its own
+  /// descriptor, at its own position, which Truncate never cuts.
   static OsFile OpenForOutput(const std::string& path, CallSite site);
   /// Opens for reading and for writing at the true end of the file (O_APPEND), so that
   /// lines another program appends meanwhile are kept; creates the file when it does
@@ -133,6 +135,7 @@ class OsFile {
   OsFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   int fd_ = -1;
   std::string path_;
+  bool stream_ = false;  // a descriptor the process was given: never cut
 };
 
 /// The node of an existing file, through symbolic links; nothing when there is none.

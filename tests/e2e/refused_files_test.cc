@@ -426,6 +426,13 @@ TEST(RefusedFiles, LinkOfAnotherUserIsNeitherReadNorWritten) {
   result = RunTolv(run);
   EXPECT_EQ(0, result.status) << result.console << result.errors;
   EXPECT_EQ(listing, ReadBytes(own / "LIST.TXT"));
+
+  // And to its standard output, a pipe that root made, through the links of the system
+  // (/dev/stdout, root's) and of the process (/proc/self/fd/1, its own).
+  WriteBytes(own / "TOLV.CFG", "AVAIL,/dev/stdout\r\nNODATE\r\nAREA,Uploads,UP\\,\r\n");
+  result = RunTolv(run);
+  EXPECT_EQ(0, result.status) << result.console << result.errors;
+  EXPECT_NE(std::string::npos, result.console.find(listing)) << result.console;
 }
 
 // A directory that exists but cannot be read is no empty directory: its area ends the

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -283,6 +284,21 @@ TEST(Safety, FailedRunLeavesEveryListingAsItWas) {
   const auto before = Tree(work.path());
   EXPECT_EQ(0, RunBounded(RunIn(work.path())).status);
   EXPECT_EQ(before, Tree(work.path()));
+
+  // Standard output a log that earlier runs wrote (tolv >> tolv.log): the listing goes
+  // into the stream where it stands, never over the log from its start, cutting it.
+  WriteBytes(work / "TOLV.CFG", "AVAIL,/dev/stdout\r\nAREA,Uploads,UP\\,\r\n");
+  const std::string earlier = "The log of last night\n";
+  WriteBytes(work / "tolv.log", earlier);
+  const std::string command =
+      "cd '" + Canonical(work.path()) + "' && '" + TolvExecutable() + "' >> tolv.log 2>&1";
+  EXPECT_EQ(0, std::system(command.c_str()));
+  const std::string log = ReadBytes(work / "tolv.log");
+  EXPECT_EQ(0u, log.find(earlier)) << log;
+  for (const char* text : {"\r\nTOLV 90.04.24; File area listing utility\r\n\r\n A heading of the "
+                           "area\r\n",
+                           "\nReading TOLV.CFG\n", "\nElapsed time: "})
+    EXPECT_NE(std::string::npos, log.find(text)) << text << " in\n" << log;
 }
 
 // The board of the concurrent cases: FILES.BBS in reverse order, uploads it does not
