@@ -206,16 +206,7 @@ TEST(Backup, KilledRunLeavesEachFileWhole) {
   int changed = 0;
   for (int round = 0; round < 40; ++round) {
     reset();
-    pid_t child = ::fork();
-    if (child == 0) {
-      ::chdir(work.path().c_str());
-      ::execl(TolvExecutable().c_str(), "tolv", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    RunKilledAfter(work.path(), std::chrono::microseconds(moment(random)));
     const std::string files = ReadBytes(work / "UP/FILES.BBS");
     const std::string backup = ReadBytes(work / "UP/FILES.BAK");
     ASSERT_TRUE(files == old || files == appended || files == sorted)

@@ -182,16 +182,7 @@ TEST(Faults, KilledRewriteLeavesOldOrNewFile) {
   bool sawLeftover = false;
   for (int round = 0; round < 30; ++round) {
     WriteBytes(work / "UP/FILES.BBS", old);
-    pid_t child = ::fork();
-    if (child == 0) {
-      ::chdir(work.path().c_str());
-      ::execl(TolvExecutable().c_str(), "tolv", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    RunKilledAfter(work.path(), std::chrono::microseconds(moment(random)));
     std::string now = ReadBytes(work / "UP/FILES.BBS");
     ASSERT_TRUE(now == old || now == sorted) << "round " << round << ": " << now.size() << " bytes";
     if (!Leftovers(work / "UP").empty()) {

@@ -2,27 +2,13 @@
 
 #include <cstdlib>
 
+#include "support/utf8.h"
+
 namespace tolv::testing {
 namespace {
 
 void AppendDecoded(std::string_view reference, std::string& out) {
-  auto appendUtf8 = [&out](unsigned long c) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  };
+  auto appendUtf8 = [&out](unsigned long c) { AppendUtf8(static_cast<char32_t>(c), out); };
   if (reference == "amp") return out.append("&"), void();
   if (reference == "lt") return out.append("<"), void();
   if (reference == "gt") return out.append(">"), void();

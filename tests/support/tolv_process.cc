@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 namespace tolv::testing {
 namespace {
@@ -273,6 +274,19 @@ TolvResult StartedTolv::Wait(double seconds) {
 }
 
 std::string TolvExecutable() { return TOLV_EXECUTABLE; }
+
+void RunKilledAfter(const std::filesystem::path& directory, std::chrono::microseconds after) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::chdir(directory.c_str()) != 0) _exit(126);
+    ::execl(TolvExecutable().c_str(), "tolv", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::this_thread::sleep_for(after);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+}
 
 TolvResult RunTolv(const TolvRun& run) {
   return run.onTerminal ? RunOnTerminal(run) : RunPiped(run);

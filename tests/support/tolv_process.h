@@ -2,6 +2,7 @@
 // its console piped or on a pseudo-terminal, with the clock frozen.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -58,6 +59,10 @@ class StartedTolv {
   int errors_ = -1;
   bool timedOut_ = false;
 };
+
+/// Starts tolv with no arguments in the folder, its clock running, and kills it
+/// outright (SIGKILL) after the time given, or waits for it if it ends before.
+void RunKilledAfter(const std::filesystem::path& directory, std::chrono::microseconds after);
 
 /// The path of the tolv executable under test.
 std::string TolvExecutable();
