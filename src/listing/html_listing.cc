@@ -151,6 +151,8 @@ void HtmlListing::Opening() {
 }
 
 void HtmlListing::Color(std::string_view sequence) {
+  // The text before the colour is written under the attributes it had.
+  WriteLineSoFar();
   ApplySgr(SgrParameters(sequence), attributes_);
   channel.SetClasses(AttributeClasses(attributes_));
 }

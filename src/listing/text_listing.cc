@@ -1,5 +1,7 @@
 #include "listing/text_listing.h"
 
+#include <algorithm>
+
 #include "base/version.h"
 #include "listing/date_column.h"
 #include "listing/size_units.h"
@@ -7,9 +9,8 @@
 namespace tolv {
 namespace {
 
-const FormatTemplate kNameField("\\          \\ ");
-const FormatTemplate kSizeField("######## ");
-const FormatTemplate kDateField("##_-\\ \\_-## ");
+// The fields of an entry line are laid out as by the templates "\          \ "
+// (the name), "######## " (the size) and "##_-\ \_-## " (the date), made directly.
 constexpr std::size_t kNameWidth = 12;
 
 // The plain listing has colours of its own too: none.
@@ -39,15 +40,29 @@ TextListing::TextListing(PrintChannel& out, const Settings& settings, const Colo
 void TextListing::NameField(std::string_view name) {
   if (settings_.longNames && name.size() > kNameWidth) {
     // The rest of the entry follows on the next line, at its usual columns.
-    PrintText(out_, name, Ending::kEndLine);
-    TabTo(out_, static_cast<int>(kNameWidth) + 2);
+    line_.append(name);
+    WriteLineSoFar();
+    out_.EndLine();
+    line_.append(kNameWidth + 1, ' ');
     return;
   }
-  TemplatePrint(out_, kNameField).Text(name);
+  // The name cut or filled with blanks to 12, then a blank.
+  line_.append(name.substr(0, kNameWidth));
+  line_.append(kNameWidth + 1 - std::min(name.size(), kNameWidth), ' ');
 }
 
 void TextListing::Color(std::string_view sequence) {
-  if (colored_) out_.Write(sequence);
+  if (!colored_) return;
+  if (makingLine_)
+    line_.append(sequence);
+  else
+    out_.Write(sequence);
+}
+
+void TextListing::WriteLineSoFar() {
+  if (!makingLine_ || line_.empty()) return;
+  out_.Write(line_);
+  line_.clear();
 }
 
 void TextListing::Opening() {
@@ -75,36 +90,55 @@ void TextListing::IndexEnd() { out_.EndLine(); }
 
 void TextListing::Entry(std::string_view name, std::string_view description,
                         const FoundFile& file) {
+  line_.clear();
+  makingLine_ = true;
   Color(colors_.name);
   NameField(name);
   if (!settings_.noSize) {
     Color(colors_.size);
-    if (settings_.sizeUnits)
-      PrintText(out_, SizeColumnText(file.status.size));
-    else
-      TemplatePrint(out_, kSizeField).Integer(file.status.size);
+    if (settings_.sizeUnits) {
+      line_.append(SizeColumnText(file.status.size));
+    } else {
+      // 8 positions and a blank.
+      AppendNumberField(line_, file.status.size, 8, 0, false);
+      line_.push_back(' ');
+    }
   }
   if (!settings_.noDate) {
     Color(colors_.date);
-    if (dateColumn_)
-      PrintText(out_, dateColumn_->Text(file.status.modified));
-    else
-      TemplatePrint(out_, kDateField)
-          .Integer(file.status.day)
-          .Text(MonthText(file.status.month))
-          .Integer(file.status.year % 100);
+    if (dateColumn_) {
+      line_.append(dateColumn_->Text(file.status.modified));
+    } else {
+      // The day in 2 positions, "-", the month in 3, "-", the year in 2, a blank.
+      AppendNumberField(line_, file.status.day, 2, 0, false);
+      line_.push_back('-');
+      std::string_view month = MonthText(file.status.month);
+      line_.append(month);
+      line_.append(3 - month.size(), ' ');
+      line_.push_back('-');
+      AppendNumberField(line_, file.status.year % 100, 2, 0, false);
+      line_.push_back(' ');
+    }
   }
   Color(colors_.description);
-  PrintText(out_, description, Ending::kEndLine);
+  line_.append(description);
+  WriteLineSoFar();
+  makingLine_ = false;
+  out_.EndLine();
 }
 
 void TextListing::Missing(std::string_view name, std::string_view description) {
+  line_.clear();
+  makingLine_ = true;
   Color(colors_.missing);
   NameField(name);
   Color(colors_.missing);
-  PrintText(out_, missingText_);
+  line_.append(missingText_);
   Color(colors_.description);
-  PrintText(out_, description, Ending::kEndLine);
+  line_.append(description);
+  WriteLineSoFar();
+  makingLine_ = false;
+  out_.EndLine();
 }
 
 void TextListing::Text(std::string_view record) {

@@ -43,15 +43,20 @@ class TextListing : public Listing {
   void Missing(std::string_view name, std::string_view description) override;
   /// The record as it was read.
   void Text(std::string_view record) override;
+  // The lines of Entry and Missing are made whole before they are written: their
+  // description is no free item a console would break (a listing is no console).
   /// The ANSI listing's last line, ESC "[0m"; nothing in the plain one.
   void Closing() override;
 
  protected:
   /// Writes a colour sequence before the part of a line it colours; nothing in the
-  /// plain listing.
+  /// plain listing. In an entry line, into the line being made.
   virtual void Color(std::string_view sequence);
+  /// An entry line is made whole and written in one piece: what is made of it so far
+  /// is written out, for a listing whose colours are no bytes of the line.
+  void WriteLineSoFar();
 
-  /// The name field of an entry or a missing entry.
+  /// The name field of an entry or a missing entry, into the line being made.
   void NameField(std::string_view name);
 
   PrintChannel& out() { return out_; }
@@ -65,6 +70,8 @@ class TextListing : public Listing {
   bool colored_;
   std::optional<DateColumn> dateColumn_;  // under DATEFORMAT
   std::string missingText_;
+  bool makingLine_ = false;
+  std::string line_;  // the entry line being made
 };
 
 /// "???", "Jan" to "Dec" for months 0 to 12, and an empty text beyond.

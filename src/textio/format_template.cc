@@ -133,22 +133,29 @@ FormatTemplate::FormatTemplate(std::string_view text) {
 }
 
 std::string FormatNumberField(std::int64_t value, int integerPositions, int decimals, bool point) {
+  std::string text;
+  AppendNumberField(text, value, integerPositions, decimals, point);
+  return text;
+}
+
+void AppendNumberField(std::string& text, std::int64_t value, int integerPositions, int decimals,
+                       bool point) {
   if (value > 0 && !point) {
     // The common case of the listings: a positive whole number right-aligned.
     char digits[24];
     auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     auto length = static_cast<int>(end - digits);
     if (length <= integerPositions) {
-      std::string text(static_cast<std::size_t>(integerPositions - length), ' ');
+      text.append(static_cast<std::size_t>(integerPositions - length), ' ');
       text.append(digits, end);
-      return text;
+      return;
     }
   }
   bool negative = value < 0;
   std::uint64_t magnitude = negative ? std::uint64_t(0) - static_cast<std::uint64_t>(value)
                                      : static_cast<std::uint64_t>(value);
   Digits digits{std::to_string(magnitude), std::string(static_cast<std::size_t>(decimals), '0')};
-  return Layout(negative, std::move(digits), integerPositions, decimals, point);
+  text.append(Layout(negative, std::move(digits), integerPositions, decimals, point));
 }
 
 std::string FormatNumberField(double value, int integerPositions, int decimals, bool point) {

@@ -51,6 +51,9 @@ class FormatTemplate {
 /// it does not fit.
 std::string FormatNumberField(std::int64_t value, int integerPositions, int decimals, bool point);
 std::string FormatNumberField(double value, int integerPositions, int decimals, bool point);
+/// The same, appended to `text`.
+void AppendNumberField(std::string& text, std::int64_t value, int integerPositions, int decimals,
+                       bool point);
 
 /// The free form of a number: a blank or "-", the digits, a blank.
 std::string FreeFormNumber(std::int64_t value);
