@@ -39,7 +39,7 @@ struct ChildResult {
 /// outlives the call, none is left a zombie. The child leaves by _exit, so buffers of
 /// the run are never written twice.
 /// The whole process is forked and the work runs in the copy: call this only while
-/// the run has a single thread.
+/// the run has a single thread (DirectoryCache::EndThreads).
 ChildResult RunInChildProcess(const std::function<std::string()>& work,
                               const ChildBounds& bounds = {});
 

@@ -42,19 +42,51 @@ void SortEntries(std::vector<DirectoryEntry>& files, Key key) {
   files = std::move(sorted);
 }
 
+std::int64_t Nanoseconds(const timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
 }  // namespace
 
-ListingResult DirectoryListing::Read(std::string hostPath) {
+// The directory as the system keeps it open: the stream of the reading itself, whose
+// descriptor is then the only one the listing needs, or the descriptor a listing read
+// ahead takes again.
+struct DirectoryListing::OpenDirectory {
+  DIR* stream = nullptr;
+  int fd = -1;
+
+  OpenDirectory() = default;
+  OpenDirectory(const OpenDirectory&) = delete;
+  OpenDirectory& operator=(const OpenDirectory&) = delete;
+  ~OpenDirectory() {
+    if (stream != nullptr)
+      ::closedir(stream);
+    else if (fd >= 0)
+      ::close(fd);
+  }
+};
+
+DirectoryListing::DirectoryListing(std::string hostPath) : hostPath_(std::move(hostPath)) {}
+
+DirectoryListing::~DirectoryListing() = default;
+
+ListingResult DirectoryListing::Read(std::string hostPath, bool keepOpen) {
   ListingResult result;
   std::shared_ptr<DirectoryListing> listing(new DirectoryListing(std::move(hostPath)));
-  result.error = listing->ReadEntries();
+  result.error = listing->ReadEntries(keepOpen);
   if (result.error == 0) result.listing = std::move(listing);
   return result;
 }
 
-int DirectoryListing::ReadEntries() {
-  DIR* directory = ::opendir(hostPath_.c_str());
+int DirectoryListing::ReadEntries(bool keepOpen) {
+  auto open = std::make_unique<OpenDirectory>();
+  DIR* directory = open->stream = ::opendir(hostPath_.c_str());
   if (directory == nullptr) return errno;
+  directoryFd_ = ::dirfd(directory);
+  struct stat self;
+  if (::fstat(directoryFd_, &self) == 0)
+    identity_ =
+        Identity{self.st_dev, self.st_ino, Nanoseconds(self.st_mtim), Nanoseconds(self.st_ctim)};
   int error = 0;
   for (;;) {
     errno = 0;
@@ -69,12 +101,29 @@ int DirectoryListing::ReadEntries() {
     if (name.front() != '.' && IsOrdinaryFile(hostPath_, *entry))
       files_.push_back(DirectoryEntry{std::string(name), {}, {}, {}});
   }
-  directoryFd_ = ::fcntl(::dirfd(directory), F_DUPFD_CLOEXEC, 0);
-  ::closedir(directory);
   if (error != 0) return error;
   std::sort(allNames_.begin(), allNames_.end());
   AssignDosNames();
+  if (keepOpen) {
+    open_ = std::move(open);
+  } else {
+    directoryFd_ = -1;
+  }
   return 0;
+}
+
+bool DirectoryListing::TakeDirectoryAgain() {
+  if (open_ || !identity_) return static_cast<bool>(open_);
+  auto open = std::make_unique<OpenDirectory>();
+  open->fd = ::open(hostPath_.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (open->fd < 0) return false;
+  struct stat now;
+  if (::fstat(open->fd, &now) != 0 || Identity{now.st_dev, now.st_ino, Nanoseconds(now.st_mtim),
+                                               Nanoseconds(now.st_ctim)} != *identity_)
+    return false;
+  directoryFd_ = open->fd;
+  open_ = std::move(open);
+  return true;
 }
 
 // Each file wants its own upper-cased name when that is a valid 8.3 name, then the
@@ -178,33 +227,38 @@ std::optional<std::string> DirectoryListing::MatchName(std::string_view name) co
   return found->second;
 }
 
-DirectoryListing::~DirectoryListing() {
-  if (directoryFd_ >= 0) ::close(directoryFd_);
+// A file that vanished since the directory was read keeps size 0 and the zero date, as
+// a damaged directory entry did.
+void DirectoryListing::KeepStatus(std::size_t index, const struct stat* info,
+                                  const LocalTimeTurn& turn) noexcept {
+  FileStatus status;
+  if (info != nullptr) {
+    status.size = static_cast<std::int64_t>(info->st_size);
+    status.modified = static_cast<std::int64_t>(info->st_mtime);
+    std::tm local{};
+    if (turn.Convert(status.modified, local)) {
+      status.year = local.tm_year + 1900;
+      status.month = local.tm_mon + 1;
+      status.day = local.tm_mday;
+      status.hour = local.tm_hour;
+      status.minute = local.tm_min;
+      status.second = local.tm_sec;
+    }
+  }
+  files_[index].status = status;
+}
+
+// Asked relative to the open directory.
+bool DirectoryListing::AskStatus(std::size_t index, struct stat& info) const noexcept {
+  return ::fstatat(directoryFd_, files_[index].realName.c_str(), &info, 0) == 0;
 }
 
 const FileStatus& DirectoryListing::Status(std::size_t index) {
   DirectoryEntry& file = files_.at(index);
   if (!file.status) {
-    FileStatus status;
     struct stat info;
-    bool known = directoryFd_ >= 0 ? ::fstatat(directoryFd_, file.realName.c_str(), &info, 0) == 0
-                                   : ::stat(JoinPath(hostPath_, file.realName).c_str(), &info) == 0;
-    if (known) {
-      status.size = static_cast<std::int64_t>(info.st_size);
-      status.modified = static_cast<std::int64_t>(info.st_mtime);
-      std::tm local{};
-      if (::localtime_r(&info.st_mtime, &local) != nullptr) {
-        status.year = local.tm_year + 1900;
-        status.month = local.tm_mon + 1;
-        status.day = local.tm_mday;
-        status.hour = local.tm_hour;
-        status.minute = local.tm_min;
-        status.second = local.tm_sec;
-      }
-    }
-    // A file that vanished since the directory was read keeps size 0 and the zero
-    // date, as a damaged directory entry did.
-    file.status = status;
+    bool known = AskStatus(index, info);
+    KeepStatus(index, known ? &info : nullptr, LocalTimeTurn());
   }
   return *file.status;
 }
@@ -213,9 +267,31 @@ void DirectoryListing::ForgetStatuses() {
   for (DirectoryEntry& file : files_) file.status.reset();
 }
 
+// A directory read by a worker. What it finds, a failure included, stays here: the
+// run's thread looks at it when it needs the directory.
+struct DirectoryCache::ReadingAhead final : WorkerPool::Job {
+  std::string hostPath;
+  ListingResult result;
+
+  void Run() noexcept override {
+    try {
+      result = DirectoryListing::Read(hostPath, false);
+    } catch (...) {
+      // Out of memory: the run's thread reads the directory itself, and meets it there.
+      result = ListingResult{nullptr, ENOMEM};
+    }
+  }
+};
+
 DirectoryCache::DirectoryCache(std::size_t keptListings)
-    : currentDirectory_(CurrentDirectory()),
+    : DirectoryCache(ownWorkers_, keptListings) {}
+
+DirectoryCache::DirectoryCache(WorkerPool& workers, std::size_t keptListings)
+    : workers_(workers),
+      currentDirectory_(CurrentDirectory()),
       keptListings_(std::max<std::size_t>(1, keptListings)) {}
+
+DirectoryCache::~DirectoryCache() { DropReadAhead(); }
 
 ResolvedDirectory DirectoryCache::ResolveDirectory(std::string_view dosDirectory) {
   std::string key(dosDirectory);
@@ -326,7 +402,14 @@ ListingResult DirectoryCache::Listing(const std::string& hostDirectory) {
       return ListingResult{listings_.front(), 0};
     }
   }
-  ListingResult read = DirectoryListing::Read(hostDirectory);
+  ListingResult read;
+  if (ahead_ && ahead_->hostPath == hostDirectory) {
+    std::unique_ptr<ReadingAhead> ahead = std::move(ahead_);
+    if (workers_.Finish(*ahead) && ahead->result.listing &&
+        ahead->result.listing->TakeDirectoryAgain())
+      read = std::move(ahead->result);
+  }
+  if (!read.listing) read = DirectoryListing::Read(hostDirectory);
   if (read.error != 0) return read;
   listings_.push_front(read.listing);
   if (listings_.size() > keptListings_) listings_.pop_back();
@@ -334,14 +417,41 @@ ListingResult DirectoryCache::Listing(const std::string& hostDirectory) {
 }
 
 void DirectoryCache::Forget(const std::string& hostDirectory) {
+  if (ahead_ && ahead_->hostPath == hostDirectory) DropReadAhead();
   listings_.remove_if([&](const std::shared_ptr<DirectoryListing>& listing) {
     return listing->hostPath() == hostDirectory;
   });
 }
 
 void DirectoryCache::ForgetStatuses(const std::string& hostDirectory) {
+  if (ahead_ && ahead_->hostPath == hostDirectory) DropReadAhead();
   for (const auto& listing : listings_)
     if (listing->hostPath() == hostDirectory) listing->ForgetStatuses();
+}
+
+void DirectoryCache::ReadAhead(const std::string& hostDirectory) {
+  if (workers_.size() == 0 || (ahead_ && ahead_->hostPath == hostDirectory)) return;
+  for (const auto& listing : listings_)
+    if (listing->hostPath() == hostDirectory) return;
+  DropReadAhead();
+  ahead_ = std::make_unique<ReadingAhead>();
+  ahead_->hostPath = hostDirectory;
+  if (!workers_.Start(*ahead_)) ahead_.reset();
+}
+
+void DirectoryCache::FinishReadAhead() {
+  if (ahead_) workers_.Finish(*ahead_);
+}
+
+void DirectoryCache::DropReadAhead() {
+  if (!ahead_) return;
+  workers_.Finish(*ahead_);
+  ahead_.reset();
+}
+
+void DirectoryCache::EndThreads() {
+  FinishReadAhead();
+  workers_.EndThreads();
 }
 
 }  // namespace tolv

@@ -14,6 +14,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "DOSKIT/local_time.h"
+#include "DOSKIT/worker_pool.h"
+
+struct stat;
+
 namespace tolv {
 
 /// Size and last-write time of a file, in local time with the real year.
@@ -48,8 +53,10 @@ struct ListingResult {
 /// What one reading of a directory found.
 class DirectoryListing {
  public:
-  /// Reads the directory at the host path.
-  static ListingResult Read(std::string hostPath);
+  /// Reads the directory at the host path. The listing keeps the directory open, one
+  /// descriptor, to ask its files' sizes and dates; one read ahead (`keepOpen` false)
+  /// gives it back at once and takes it again when it is used (TakeDirectoryAgain).
+  static ListingResult Read(std::string hostPath, bool keepOpen = true);
   ~DirectoryListing();
   DirectoryListing(const DirectoryListing&) = delete;
   DirectoryListing& operator=(const DirectoryListing&) = delete;
@@ -77,9 +84,33 @@ class DirectoryListing {
   /// Sizes and dates are read again when next asked for; the names stay.
   void ForgetStatuses();
 
+  /// For the reading of many sizes and dates at once, on several threads (FoundFiles):
+  /// whether the file's are known, what the system says of the file (false when it
+  /// is gone), and the size and date kept of that answer, or of none. Status then
+  /// gives them without asking again.
+  bool HasStatus(std::size_t index) const { return files_[index].status.has_value(); }
+  bool AskStatus(std::size_t index, struct stat& info) const noexcept;
+  void KeepStatus(std::size_t index, const struct stat* info, const LocalTimeTurn& turn) noexcept;
+
+  /// A listing read ahead opens its directory again, to be used: false when it cannot,
+  /// or when the directory is no longer as it was read (another inode, or a change or
+  /// modification time that moved: a name came, went or was renamed meanwhile).
+  bool TakeDirectoryAgain();
+
  private:
-  explicit DirectoryListing(std::string hostPath) : hostPath_(std::move(hostPath)) {}
-  int ReadEntries();
+  struct OpenDirectory;
+  /// The directory as it stood right before it was read.
+  struct Identity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t modified = 0;  // the modification and change times, in nanoseconds
+    std::int64_t changed = 0;
+    bool operator==(const Identity&) const = default;
+  };
+
+  explicit DirectoryListing(std::string hostPath);
+  int ReadEntries(bool keepOpen);
+
   void AssignDosNames();
   /// When a file came into the directory, in seconds and nanoseconds.
   struct Arrival {
@@ -94,7 +125,9 @@ class DirectoryListing {
   Arrival ArrivalOf(const std::string& realName) const;
 
   std::string hostPath_;
+  std::unique_ptr<OpenDirectory> open_;
   int directoryFd_ = -1;  // the file sizes and dates are asked relative to it
+  std::optional<Identity> identity_;
   std::vector<std::string> allNames_;
   mutable std::unordered_map<std::string, std::string> firstByUpperName_;  // built on first need
   mutable bool upperNamesBuilt_ = false;
@@ -132,8 +165,15 @@ struct ResolvedDirectory {
 
 class DirectoryCache {
  public:
-  /// `keptListings` bounds the memory: the listings of that many directories are kept.
+  /// `keptListings` bounds the memory: the listings of that many directories are kept
+  /// (and one read ahead). Without a pool of workers, all is done on the calling thread.
   explicit DirectoryCache(std::size_t keptListings = 2);
+  explicit DirectoryCache(WorkerPool& workers, std::size_t keptListings = 2);
+  ~DirectoryCache();
+  DirectoryCache(const DirectoryCache&) = delete;
+  DirectoryCache& operator=(const DirectoryCache&) = delete;
+
+  WorkerPool& workers() { return workers_; }
 
   /// Resolves a DOS path of a directory ("C:\BBS\UP\", "UP", "" for the current one).
   ResolvedDirectory ResolveDirectory(std::string_view dosDirectory);
@@ -145,12 +185,35 @@ class DirectoryCache {
   ListingResult Listing(const std::string& hostDirectory);
 
   /// Drops what is kept of a directory: TOLV has created or replaced a file in it.
+  /// A reading ahead of it is dropped too.
   void Forget(const std::string& hostDirectory);
   /// TOLV has written into a file of the directory that was there already: the names
-  /// stay as they are, but sizes and dates are read again.
+  /// stay as they are, but sizes and dates are read again; a reading ahead of it is
+  /// dropped.
   void ForgetStatuses(const std::string& hostDirectory);
 
+  /// A worker reads the directory, so that the next Listing of it finds it read. Nothing
+  /// when the pool has no thread, or the directory is kept already. The listing read
+  /// ahead is used only while the directory is as it was read (TakeDirectoryAgain); a
+  /// directory that changed, or that the worker could not read, is read again when it
+  /// is needed, so a failure to read it comes where it always came. One directory is
+  /// read ahead at a time: another one drops the first.
+  void ReadAhead(const std::string& hostDirectory);
+  /// Waits until the worker is done with the reading ahead: from then on no worker
+  /// holds a descriptor. The listing stays for the next Listing of the directory.
+  void FinishReadAhead();
+  /// Forgets what was read ahead.
+  void DropReadAhead();
+  /// Before a fork: the reading ahead is finished and the workers' threads ended, so
+  /// the process has a single thread.
+  void EndThreads();
+
  private:
+  struct ReadingAhead;
+
+  WorkerPool ownWorkers_{0};
+  WorkerPool& workers_;
+  std::unique_ptr<ReadingAhead> ahead_;
   std::string currentDirectory_;
   std::size_t keptListings_;
   std::list<std::shared_ptr<DirectoryListing>> listings_;  // most recently used first

@@ -1,8 +1,10 @@
 #include "DOSKIT/directory_search.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 
 #include "DOSKIT/dos_paths.h"
@@ -88,6 +90,77 @@ int DirectorySearch::ReadDirectory(std::string_view pathPrefix) {
   ResolvedDirectory resolved = directories_.ResolveDirectory(DirectoryPart(searchSpec));
   if (resolved.error != 0) return Unreadable(resolved.error);
   return Unreadable(directories_.Listing(resolved.hostPath).error);
+}
+
+void DirectorySearch::ReadDirectoryAhead(std::string_view pathPrefix) {
+  std::string searchSpec(pathPrefix);
+  searchSpec.append("*.*");
+  ResolvedDirectory resolved = directories_.ResolveDirectory(DirectoryPart(searchSpec));
+  if (resolved.error == 0) directories_.ReadAhead(resolved.hostPath);
+}
+
+std::size_t DirectorySearch::KeepFound(FoundFiles& files) const {
+  auto& listings = files.listings_;
+  if (listings.empty() || listings.back() != record_.listing) listings.push_back(record_.listing);
+  files.files_.push_back(
+      {static_cast<std::uint32_t>(listings.size() - 1), static_cast<std::uint32_t>(record_.found)});
+  return files.files_.size() - 1;
+}
+
+void DirectorySearch::ReadStatuses(FoundFiles& files) {
+  files.StartReading(directories_.workers());
+}
+
+FoundFiles::FoundFiles() = default;
+
+FoundFiles::~FoundFiles() = default;
+
+void FoundFiles::StartReading(WorkerPool& workers) {
+  readBy_.assign(files_.size(), kKnown);
+  std::vector<std::vector<std::uint32_t>> firstPlaces(listings_.size());
+  for (std::uint32_t number = 0; number < files_.size(); ++number) {
+    const Place& place = files_[number];
+    if (listings_[place.listing]->HasStatus(place.index)) continue;
+    std::vector<std::uint32_t>& first = firstPlaces[place.listing];
+    if (first.empty()) first.assign(listings_[place.listing]->files().size(), kKnown);
+    if (first[place.index] == kKnown) first[place.index] = number;
+    readBy_[number] = first[place.index];
+  }
+  reading_ = std::make_unique<PieceWork>(workers, (files_.size() + kPiece - 1) / kPiece,
+                                         &FoundFiles::ReadPiece, this);
+}
+
+void FoundFiles::ReadPiece(void* context, std::size_t piece) noexcept {
+  auto& files = *static_cast<FoundFiles*>(context);
+  const std::size_t first = piece * kPiece;
+  const std::size_t last = std::min(files.files_.size(), first + kPiece);
+  std::array<struct stat, kPiece> answers;
+  std::array<bool, kPiece> answered{};
+  for (std::size_t number = first; number < last; ++number) {
+    if (files.readBy_[number] != number) continue;
+    const Place& place = files.files_[number];
+    answered[number - first] =
+        files.listings_[place.listing]->AskStatus(place.index, answers[number - first]);
+  }
+  // One turn at local time for the piece.
+  LocalTimeTurn turn;
+  for (std::size_t number = first; number < last; ++number) {
+    if (files.readBy_[number] != number) continue;
+    const Place& place = files.files_[number];
+    files.listings_[place.listing]->KeepStatus(
+        place.index, answered[number - first] ? &answers[number - first] : nullptr, turn);
+  }
+}
+
+const std::string& FoundFiles::RealName(std::size_t number) const {
+  const Place& place = files_.at(number);
+  return listings_[place.listing]->files()[place.index].realName;
+}
+
+const FileStatus& FoundFiles::Status(std::size_t number) {
+  const Place& place = files_.at(number);
+  if (reading_ && readBy_[number] != kKnown) reading_->Need(readBy_[number] / kPiece);
+  return listings_[place.listing]->Status(place.index);
 }
 
 int DirectorySearch::FindNext() {

@@ -38,6 +38,44 @@ struct DosTime {
   int twoSeconds = 0;  // the seconds divided by two, as DOS stores them
 };
 
+/// Files that searches found, kept to come back to in order: a pass finds all the
+/// files it needs first, then has their sizes and dates read by the worker threads
+/// (DirectorySearch::ReadStatuses) while it takes the files one after the other. The
+/// workers read in that order, ahead of the pass, and the pass reads a file's status
+/// itself when no worker has begun it yet. Nothing may write into the directories
+/// while they read.
+class FoundFiles {
+ public:
+  FoundFiles();
+  /// Waits for the workers still reading.
+  ~FoundFiles();
+  FoundFiles(const FoundFiles&) = delete;
+  FoundFiles& operator=(const FoundFiles&) = delete;
+
+  std::size_t count() const { return files_.size(); }
+  /// The real name, and the size and date, of the file kept as `number`.
+  const std::string& RealName(std::size_t number) const;
+  const FileStatus& Status(std::size_t number);
+
+ private:
+  friend class DirectorySearch;
+  static constexpr std::uint32_t kKnown = UINT32_MAX;
+  static constexpr std::size_t kPiece = 32;  // files a worker reads at a time
+  struct Place {
+    std::uint32_t listing;  // in listings_
+    std::uint32_t index;    // in that listing's files
+  };
+  void StartReading(WorkerPool& workers);
+  static void ReadPiece(void* files, std::size_t piece) noexcept;
+
+  std::vector<std::shared_ptr<DirectoryListing>> listings_;  // each one once, kept alive
+  std::vector<Place> files_;
+  // Per file, the number of the file whose reading gives its status (its first
+  // place: a file named twice is read once), or kKnown.
+  std::vector<std::uint32_t> readBy_;
+  std::unique_ptr<PieceWork> reading_;
+};
+
 /// The state of the search under way and the last file it found.
 struct SearchRecord {
   std::shared_ptr<DirectoryListing> listing;
@@ -91,6 +129,17 @@ class DirectorySearch {
   DosDate EntryDate();
   /// Its last-write time, local time.
   DosTime EntryTime();
+
+  /// Keeps the last file found among `files`, under the number this returns.
+  std::size_t KeepFound(FoundFiles& files) const;
+  /// Starts reading the sizes and dates of the files kept, on the worker threads of the
+  /// directory cache; no file may be kept afterwards.
+  void ReadStatuses(FoundFiles& files);
+
+  /// Has the directory of the path prefix, as ReadDirectory takes it, read by a worker
+  /// while the run does other work (DirectoryCache::ReadAhead). Nothing when it does
+  /// not resolve: then it is met when it is searched, as always.
+  void ReadDirectoryAhead(std::string_view pathPrefix);
 
  private:
   int Advance();

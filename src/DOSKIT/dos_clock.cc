@@ -2,13 +2,15 @@
 
 #include <ctime>
 
+#include "DOSKIT/local_time.h"
+
 namespace tolv {
 
 ClockReading ReadClock() {
   std::timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   std::tm local{};
-  ::localtime_r(&now.tv_sec, &local);
+  LocalTimeTurn().Convert(now.tv_sec, local);
   ClockReading reading;
   reading.year = local.tm_year + 1900;
   reading.month = local.tm_mon + 1;

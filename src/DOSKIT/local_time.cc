@@ -1,13 +1,18 @@
 #include "DOSKIT/local_time.h"
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <optional>
+#include <thread>
 
 namespace tolv {
 namespace {
 
 constexpr std::size_t kRoom = 1024;
+
+// The turn is one for the process, as glibc's lock is.
+std::atomic<bool> turnTaken{false};
 
 // Nothing when the text does not fit the room: strftime then gives 0, which a blank
 // after the format tells apart from an empty text.
@@ -20,18 +25,30 @@ std::optional<std::string> Format(const std::tm& time, const std::string& format
 
 }  // namespace
 
-std::string FormatLocalTime(std::int64_t seconds, const std::string& format) {
+LocalTimeTurn::LocalTimeTurn() {
+  for (int tries = 1; turnTaken.exchange(true, std::memory_order_acquire); ++tries) {
+    while (turnTaken.load(std::memory_order_relaxed))
+      if (++tries > 100) std::this_thread::yield();
+  }
+}
+
+LocalTimeTurn::~LocalTimeTurn() { turnTaken.store(false, std::memory_order_release); }
+
+bool LocalTimeTurn::Convert(std::int64_t seconds, std::tm& local) const {
   std::time_t time = static_cast<std::time_t>(seconds);
+  return ::localtime_r(&time, &local) != nullptr;
+}
+
+std::string FormatLocalTime(std::int64_t seconds, const std::string& format) {
   std::tm local{};
-  if (::localtime_r(&time, &local) == nullptr) return {};
+  if (!LocalTimeTurn().Convert(seconds, local)) return {};
   return Format(local, format).value_or(std::string());
 }
 
 std::size_t WidestLocalTime(const std::string& format) {
   // The time zone's own name and offset, for %Z and %z.
-  std::time_t epoch = 0;
   std::tm sample{};
-  ::localtime_r(&epoch, &sample);
+  LocalTimeTurn().Convert(0, sample);
   sample.tm_year = 2026 - 1900;
   sample.tm_mday = 30;
   sample.tm_hour = 23;

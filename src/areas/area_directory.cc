@@ -11,8 +11,20 @@ void ReadAreaDirectory(RunState& run, const Area& area) {
 
 int FindFirstInArea(RunState& run, const Area& area, std::string_view name) {
   int found = run.search.FindFirst(area.path, name);
-  if (int error = run.search.readError()) Fail(FailureForError(error, OsOperation::kReadDirectory));
+  if (int error = run.search.readError()) FailUnreadableDirectory(error);
   return found;
 }
+
+void FailUnreadableDirectory(int error) {
+  Fail(FailureForError(error, OsOperation::kReadDirectory));
+}
+
+NextAreaReadAhead::NextAreaReadAhead(RunState& run) : run_(run) {
+  if (run.currentArea >= 1 && run.currentArea < run.settings.areaCount())
+    run.search.ReadDirectoryAhead(
+        run.settings.areas[static_cast<std::size_t>(run.currentArea)].path);
+}
+
+NextAreaReadAhead::~NextAreaReadAhead() { run_.directories.FinishReadAhead(); }
 
 }  // namespace tolv

@@ -19,5 +19,23 @@ void ReadAreaDirectory(RunState& run, const Area& area);
 /// FindFirst for the name or pattern in the area's directory. A directory that can no
 /// longer be read ends the run as in ReadAreaDirectory.
 int FindFirstInArea(RunState& run, const Area& area, std::string_view name);
+/// Ends the run for a directory that could not be read, as FindFirstInArea does; for
+/// a readError() met ahead of the point where the run reports it.
+[[noreturn]] void FailUnreadableDirectory(int error);
+
+/// While it lives, a worker reads the directory of the area after the current one
+/// (DirectorySearch::ReadDirectoryAhead), so that the area finds it read; its end waits
+/// for the worker. It is meant to span writing lines alone: nothing in its time opens
+/// a file or writes into a directory.
+class NextAreaReadAhead {
+ public:
+  explicit NextAreaReadAhead(RunState& run);
+  ~NextAreaReadAhead();
+  NextAreaReadAhead(const NextAreaReadAhead&) = delete;
+  NextAreaReadAhead& operator=(const NextAreaReadAhead&) = delete;
+
+ private:
+  RunState& run_;
+};
 
 }  // namespace tolv

@@ -1,11 +1,24 @@
 #include "areas/scan_pass.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "areas/area_directory.h"
 #include "areas/description_file.h"
 #include "textio/print.h"
 
 namespace tolv {
 namespace {
+
+// What a record of FILES.BBS comes to: text, an entry whose file was found, one whose
+// missing file is listed, or nothing in the listings (hidden by NOFILE, or missing
+// without "/M").
+struct ScannedRecord {
+  enum class Kind : std::uint8_t { kText, kHidden, kFound, kMissing };
+  Kind kind = Kind::kText;
+  std::size_t file = 0;  // kFound: its number among the files found
+  NamedEntry entry;
+};
 
 // False when another program changed FILES.BBS since it was read.
 bool RewriteDescriptionFile(RunState& run, const Area& area, const DescriptionTable& table) {
@@ -59,38 +72,75 @@ bool ScanArea(RunState& run, Listings& listings, const Area& area, const NameTab
   ShowProgress(run, "Scanning...     ");
   const bool dropMissing = area.HasOption("/K");
   const bool markMissing = area.HasOption("/M");
-  // Only now: the area's DIRHEADER was written with the previous area's counts, and
-  // its !H and !I show them.
-  run.totals.areaFiles = 0;
-  run.totals.areaBytes = 0;
   table.keep.assign(count + 1, true);
-  for (std::size_t slot = 1; slot <= count; ++slot) {
-    const std::string& record = table.records[slot];
-    if (!IsEntryLine(record)) {
-      listings.Text(record);
-      continue;
-    }
-    NamedEntry entry = ReadEntry(record, settings.longNames);
-    if (nofileMatches.Find(entry.name) != 0) {
-      table.keep[slot] = false;
-      continue;
-    }
-    if (FindFirstInArea(run, area, entry.name) == kFound) {
-      // Under LONGNAMES an entry names its file by the real name as often as by the
-      // DOS name, and NOFILE hides the file whichever it uses.
-      if (settings.longNames && nofileMatches.Find(run.search.EntryName()) != 0) {
+  {
+    // Every entry's file is looked for first. Then, while the lines are written in
+    // order, workers read the sizes and dates of the files found, ahead of the lines,
+    // and the next area's directory. Nothing is written into a directory in the
+    // meantime, so each file is as a lookup line by line would find it; a directory
+    // that could not be read is told where that lookup would tell it.
+    std::vector<ScannedRecord> scanned(count + 1);
+    FoundFiles found;
+    std::size_t unreadableAt = count + 1;
+    int unreadable = 0;
+    for (std::size_t slot = 1; slot <= count; ++slot) {
+      ScannedRecord& record = scanned[slot];
+      if (!IsEntryLine(table.records[slot])) continue;
+      record.entry = ReadEntry(table.records[slot], settings.longNames);
+      record.kind = ScannedRecord::Kind::kHidden;
+      if (nofileMatches.Find(record.entry.name) != 0) {
         table.keep[slot] = false;
         continue;
       }
-      ++run.totals.areaFiles;
-      // NOSIZE hides the sizes, but the byte counts of the macros still add them.
-      const FileStatus& status = run.search.EntryStatus();
-      run.totals.areaBytes = AddBytes(run.totals.areaBytes, status.size);
-      std::string realName = run.search.EntryRealName();
-      listings.Entry(entry.name, entry.description, FoundFile{realName, status});
-    } else {
-      if (dropMissing) table.keep[slot] = false;
-      if (markMissing) listings.Missing(entry.name, entry.description);
+      int result = run.search.FindFirst(area.path, record.entry.name);
+      if (int error = run.search.readError()) {
+        unreadableAt = slot;
+        unreadable = error;
+        break;
+      }
+      if (result == kFound) {
+        // Under LONGNAMES an entry names its file by the real name as often as by the
+        // DOS name, and NOFILE hides the file whichever it uses.
+        if (settings.longNames && nofileMatches.Find(run.search.EntryName()) != 0) {
+          table.keep[slot] = false;
+          continue;
+        }
+        record.kind = ScannedRecord::Kind::kFound;
+        record.file = run.search.KeepFound(found);
+      } else {
+        if (dropMissing) table.keep[slot] = false;
+        if (markMissing) record.kind = ScannedRecord::Kind::kMissing;
+      }
+    }
+    NextAreaReadAhead nextArea(run);
+    run.search.ReadStatuses(found);
+
+    // Only now: the area's DIRHEADER was written with the previous area's counts, and
+    // its !H and !I show them.
+    run.totals.areaFiles = 0;
+    run.totals.areaBytes = 0;
+    for (std::size_t slot = 1; slot <= count; ++slot) {
+      if (slot == unreadableAt) FailUnreadableDirectory(unreadable);
+      const ScannedRecord& record = scanned[slot];
+      switch (record.kind) {
+        case ScannedRecord::Kind::kText:
+          listings.Text(table.records[slot]);
+          break;
+        case ScannedRecord::Kind::kHidden:
+          break;
+        case ScannedRecord::Kind::kFound: {
+          ++run.totals.areaFiles;
+          // NOSIZE hides the sizes, but the byte counts of the macros still add them.
+          const FileStatus& status = found.Status(record.file);
+          run.totals.areaBytes = AddBytes(run.totals.areaBytes, status.size);
+          listings.Entry(record.entry.name, record.entry.description,
+                         FoundFile{found.RealName(record.file), status});
+          break;
+        }
+        case ScannedRecord::Kind::kMissing:
+          listings.Missing(record.entry.name, record.entry.description);
+          break;
+      }
     }
   }
 

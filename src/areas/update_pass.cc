@@ -154,6 +154,9 @@ void UpdateArea(RunState& run, const Area& area, const NameTable& nofileMatches)
   FileChannel& output = run.files.Channel(number);
   if (run.settings.backup) run.files.KeepBackup(number, BackupFileName(area));
   if (output.unixLineEnds()) output.UseLineFeedLineEnds();
+  // Each description is read in a forked child, and a child gets only the thread that
+  // forked it: no other thread may be about, holding a lock the child could need.
+  if (describe) run.directories.EndThreads();
   bool first = true;
   for (const NewEntry& entry : NewEntries(run, area, names, listed, realNameOf)) {
     std::optional<UploadDescription> described;

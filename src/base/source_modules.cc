@@ -30,6 +30,8 @@ constexpr SourceModule kSourceModules[] = {
     {"local_time.h", kDoskit},
     {"terminal.cc", kDoskit},
     {"terminal.h", kDoskit},
+    {"worker_pool.cc", kDoskit},
+    {"worker_pool.h", kDoskit},
     // areas/
     {"area_directory.cc", kMainModule},
     {"area_directory.h", kMainModule},

@@ -258,8 +258,13 @@ void ProcessArea(RunState& run, Listings& listings) {
   // the end of the rewrite.
   const std::string descriptionFile = DescriptionFileName(area);
   DirectoryLock lock;
+  // Another run that holds the lock is changing the directory right now: what was read
+  // of it ahead is not to be trusted.
   if (area.HasOption("/U") || area.HasOption("/W"))
-    lock = run.files.LockFor(descriptionFile, [&] { ShowProgress(run, "Waiting...     "); });
+    lock = run.files.LockFor(descriptionFile, [&] {
+      run.directories.DropReadAhead();
+      ShowProgress(run, "Waiting...     ");
+    });
 
   // A rewrite finds FILES.BBS changed by another program when that program wrote into
   // it meanwhile; the area is then read and processed anew, and its lines, held back
@@ -306,11 +311,12 @@ int RunProgram(const RunOptions& options, std::string_view commandTail, Console&
   // so the sysop sees which area it stopped at.
   if (options.quiet) console.Hold();
   const float startTime = SecondsSinceMidnight(ReadClock());
-  DirectoryCache directories;
+  WorkerPool workers(WorkerPool::ThreadsForThisMachine());
+  DirectoryCache directories(workers);
   FileChannels files(directories);
   if (options.dryRun) files.ChangeNothing();
   DirectorySearch search(directories);
-  RunState run(console, diagnostics, files, search);
+  RunState run(console, diagnostics, directories, files, search);
   run.options = options;
   Listings listings;
   int status = kExitFailure;

@@ -30,9 +30,13 @@ struct RunTotals {
 };
 
 struct RunState {
-  RunState(Console& theConsole, Diagnostics& theDiagnostics, FileChannels& theFiles,
-           DirectorySearch& theSearch)
-      : console(theConsole), diagnostics(theDiagnostics), files(theFiles), search(theSearch) {}
+  RunState(Console& theConsole, Diagnostics& theDiagnostics, DirectoryCache& theDirectories,
+           FileChannels& theFiles, DirectorySearch& theSearch)
+      : console(theConsole),
+        diagnostics(theDiagnostics),
+        directories(theDirectories),
+        files(theFiles),
+        search(theSearch) {}
 
   RunOptions options;  // from the command line
   Settings settings;   // as read; the colours made into sequences after reading
@@ -42,7 +46,8 @@ struct RunState {
   int currentArea = 0;
   int progressColumn = 1;
   Console& console;
-  Diagnostics& diagnostics;  // standard error
+  Diagnostics& diagnostics;     // standard error
+  DirectoryCache& directories;  // what files and search find, and its worker threads
   FileChannels& files;
   DirectorySearch& search;
 };
