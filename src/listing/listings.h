@@ -2,7 +2,8 @@
 // were opened: the plain listing before the ANSI one.
 #pragma once
 
-#include <functional>
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,49 +20,52 @@ class Listings {
   /// Forgets every listing; their files are the run's to close.
   void Clear() {
     listings_.clear();
-    held_.clear();
+    Discard();
     holding_ = false;
   }
 
   /// From here on the lines are kept back instead of sent: an area that may have to
   /// be processed anew (another program changed its FILES.BBS) lists nothing twice.
   /// Release sends what was kept, in order; Discard forgets it. The memory kept is one
-  /// area's lines.
+  /// area's lines: what each line holds, its texts in one block.
   void Hold() { holding_ = true; }
   void Release();
-  void Discard() { held_.clear(); }
+  void Discard() {
+    held_.clear();
+    heldText_.clear();
+    heldValues_.clear();
+  }
 
   void Block(BlockKind kind, const TemplateBlock& block, const MacroValues& values) {
-    if (holding_) return Keep([=, &block](Listing& l) { l.Block(kind, block, values); });
+    if (holding_) {
+      heldValues_.push_back(values);
+      return Keep(HeldLine{.kind = HeldLine::Kind::kBlock, .blockKind = kind, .block = &block});
+    }
     for (auto& listing : listings_) listing->Block(kind, block, values);
   }
   /// The area index: one line per area, then the line that ends it.
   void AreaIndex(const Settings& settings);
   void AreaStart(int number, const Area& area) {
-    if (holding_) return Keep([=, &area](Listing& l) { l.AreaStart(number, area); });
+    if (holding_)
+      return Keep(HeldLine{.kind = HeldLine::Kind::kAreaStart, .number = number, .area = &area});
     for (auto& listing : listings_) listing->AreaStart(number, area);
   }
   void AreaEnd() {
-    if (holding_) return Keep([](Listing& l) { l.AreaEnd(); });
+    if (holding_) return Keep(HeldLine{.kind = HeldLine::Kind::kAreaEnd});
     for (auto& listing : listings_) listing->AreaEnd();
   }
   void Entry(std::string_view name, std::string_view description, const FoundFile& file) {
     if (holding_)
-      return Keep([name = std::string(name), description = std::string(description),
-                   realName = std::string(file.realName), status = file.status](Listing& l) {
-        l.Entry(name, description, FoundFile{realName, status});
-      });
+      return KeepTexts(HeldLine{.kind = HeldLine::Kind::kEntry, .status = file.status}, name,
+                       description, file.realName);
     for (auto& listing : listings_) listing->Entry(name, description, file);
   }
   void Missing(std::string_view name, std::string_view description) {
-    if (holding_)
-      return Keep([name = std::string(name), description = std::string(description)](Listing& l) {
-        l.Missing(name, description);
-      });
+    if (holding_) return KeepTexts(HeldLine{.kind = HeldLine::Kind::kMissing}, name, description);
     for (auto& listing : listings_) listing->Missing(name, description);
   }
   void Text(std::string_view record) {
-    if (holding_) return Keep([record = std::string(record)](Listing& l) { l.Text(record); });
+    if (holding_) return KeepTexts(HeldLine{.kind = HeldLine::Kind::kText}, record);
     for (auto& listing : listings_) listing->Text(record);
   }
   void Closing() {
@@ -69,12 +73,35 @@ class Listings {
   }
 
  private:
-  using Line = std::function<void(Listing&)>;
-  void Keep(Line line) { held_.push_back(std::move(line)); }
+  // A line kept back, as the call that made it; its texts stand one after the other in
+  // heldText_ from `text` on.
+  struct HeldLine {
+    enum class Kind : std::uint8_t { kBlock, kAreaStart, kAreaEnd, kEntry, kMissing, kText };
+    Kind kind;
+    BlockKind blockKind = BlockKind::kHeader;
+    int number = 0;
+    const TemplateBlock* block = nullptr;
+    const Area* area = nullptr;
+    FileStatus status{};
+    std::size_t text = 0;
+    std::array<std::uint32_t, 3> lengths{};
+  };
+  void Keep(const HeldLine& line) { held_.push_back(line); }
+  template <typename... Texts>
+  void KeepTexts(HeldLine line, const Texts&... texts) {
+    line.text = heldText_.size();
+    std::size_t next = 0;
+    ((line.lengths[next++] = static_cast<std::uint32_t>(texts.size()), heldText_.append(texts)),
+     ...);
+    held_.push_back(line);
+  }
+  void Send(const HeldLine& line, const MacroValues* values);
 
   std::vector<std::unique_ptr<Listing>> listings_;
   bool holding_ = false;
-  std::vector<Line> held_;
+  std::vector<HeldLine> held_;
+  std::string heldText_;
+  std::vector<MacroValues> heldValues_;  // of the blocks, in order
 };
 
 }  // namespace tolv
