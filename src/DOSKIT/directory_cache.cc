@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <numeric>
 
@@ -28,18 +29,76 @@ bool IsOrdinaryFile(const std::string& directory, const dirent& entry) {
   return ::stat(JoinPath(directory, entry.d_name).c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-// Sorts the entries by a key through a permutation of indexes, so each entry is moved
-// once instead of at every exchange of the sort.
-template <typename Key>
-void SortEntries(std::vector<DirectoryEntry>& files, Key key) {
+// The DOS names in byte order, through a permutation of indexes, so each entry is
+// moved once instead of at every exchange of the sort. A DOS name is at most 12 bytes
+// and holds no NUL: padded with NULs to 16, its bytes compare as the name does.
+void SortByDosName(std::vector<DirectoryEntry>& files) {
+  std::vector<std::array<char, 16>> keys(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i)
+    files[i].dosName.copy(keys[i].data(), keys[i].size());
   std::vector<std::uint32_t> order(files.size());
   std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return key(files[a]) < key(files[b]); });
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return std::memcmp(keys[a].data(), keys[b].data(), keys[a].size()) < 0;
+  });
   std::vector<DirectoryEntry> sorted;
   sorted.reserve(files.size());
   for (std::uint32_t index : order) sorted.push_back(std::move(files[index]));
   files = std::move(sorted);
+}
+
+// FNV-1a, its bits mixed at the end, since the tables take only the low ones.
+class Hash {
+ public:
+  void Add(char c) {
+    value_ ^= static_cast<unsigned char>(c);
+    value_ *= 1099511628211u;
+  }
+  std::size_t Value() const {
+    std::uint64_t mixed = value_ ^ (value_ >> 29);
+    mixed *= 0xbf58476d1ce4e5b9u;
+    return static_cast<std::size_t>(mixed ^ (mixed >> 32));
+  }
+
+ private:
+  std::uint64_t value_ = 14695981039346656037u;
+};
+
+std::size_t HashOf(std::string_view text) {
+  Hash hash;
+  for (char c : text) hash.Add(c);
+  return hash.Value();
+}
+
+std::size_t UpperCaseHashOf(std::string_view text) {
+  Hash hash;
+  for (char c : text) hash.Add(UpperCaseByte(c));
+  return hash.Value();
+}
+
+bool EqualsUpperCased(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (UpperCaseByte(text[i]) != upper[i]) return false;
+  return true;
+}
+
+// A table of open addressing for `count` keys: a power of two at least twice as large.
+std::vector<std::uint32_t> EmptySlots(std::size_t count) {
+  std::size_t size = 16;
+  while (size < count * 2) size *= 2;
+  return std::vector<std::uint32_t>(size, 0);
+}
+
+// The slot where the probe from `hash` ends: the first empty one, or the first whose
+// file (its place + 1 in the slot) `same` accepts.
+template <typename Slots, typename Same>
+auto& SlotFor(Slots& slots, std::size_t hash, Same same) {
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    auto& slot = slots[at];
+    if (slot == 0 || same(slot - 1)) return slot;
+  }
 }
 
 std::int64_t Nanoseconds(const timespec& time) {
@@ -102,7 +161,6 @@ int DirectoryListing::ReadEntries(bool keepOpen) {
       files_.push_back(DirectoryEntry{std::string(name), {}, {}, {}});
   }
   if (error != 0) return error;
-  std::sort(allNames_.begin(), allNames_.end());
   AssignDosNames();
   if (keepOpen) {
     open_ = std::move(open);
@@ -144,33 +202,43 @@ void DirectoryListing::AssignDosNames() {
     return attempt == 0 ? ownNames[file] : DosAlias(files_[file].realName, attempt - 1);
   };
 
-  std::unordered_map<std::string, std::size_t> holders;
-  holders.reserve(count * 2);
+  // Each file's name of the moment is its dosName; a slot of `holders` per name wanted.
+  std::vector<std::uint32_t> holders = EmptySlots(count);
   std::vector<int> attempts(count, 0);
   std::vector<std::optional<Arrival>> arrivals;  // asked for the files of collisions only
   for (std::size_t next = 0; next < count; ++next) {
     std::size_t placing = next;
+    files_[placing].dosName = candidate(placing, 0);
     for (;;) {
-      auto [slot, free] = holders.try_emplace(candidate(placing, attempts[placing]), placing);
-      if (free) break;
+      const std::string& wanted = files_[placing].dosName;
+      std::uint32_t& slot = SlotFor(holders, HashOf(wanted), [&](std::uint32_t file) {
+        return files_[file].dosName == wanted;
+      });
+      if (slot == 0) {
+        slot = static_cast<std::uint32_t>(placing + 1);
+        break;
+      }
       // The later arrival moves on; a holder that arrived later gives the name up.
-      std::size_t holder = slot->second;
+      std::size_t holder = slot - 1;
       if (ArrivedBefore(placing, holder, arrivals)) {
-        slot->second = placing;
+        slot = static_cast<std::uint32_t>(placing + 1);
         placing = holder;
       }
-      ++attempts[placing];
+      files_[placing].dosName = candidate(placing, ++attempts[placing]);
     }
   }
-  for (auto& [name, file] : holders) files_[file].dosName = name;
 
-  SortEntries(files_, [](const DirectoryEntry& e) -> const std::string& { return e.dosName; });
-  byImage_.reserve(files_.size());
-  byUpperRealName_.reserve(files_.size());
-  for (std::size_t i = 0; i < files_.size(); ++i) {
-    files_[i].image = ParseDosPattern(files_[i].dosName).image;
-    byImage_.emplace(std::string(files_[i].image.data(), 11), i);
-    byUpperRealName_.emplace(UpperCaseAscii(files_[i].realName), i);
+  SortByDosName(files_);
+  byImage_ = EmptySlots(count);
+  byUpperRealName_ = EmptySlots(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    DirectoryEntry& file = files_[i];
+    file.image = ParseDosPattern(file.dosName).image;
+    const auto place = static_cast<std::uint32_t>(i + 1);
+    SlotFor(byImage_, HashOf(std::string_view(file.image.data(), 11)),
+            [](std::uint32_t) { return false; }) = place;
+    SlotFor(byUpperRealName_, UpperCaseHashOf(file.realName), [](std::uint32_t) { return false; }) =
+        place;
   }
 }
 
@@ -202,26 +270,33 @@ DirectoryListing::Arrival DirectoryListing::ArrivalOf(const std::string& realNam
 }
 
 std::optional<std::size_t> DirectoryListing::FindImage(const std::array<char, 11>& image) const {
-  auto found = byImage_.find(std::string(image.data(), 11));
-  if (found == byImage_.end()) return std::nullopt;
-  return found->second;
+  std::uint32_t slot = SlotFor(byImage_, HashOf(std::string_view(image.data(), 11)),
+                               [&](std::uint32_t file) { return files_[file].image == image; });
+  if (slot == 0) return std::nullopt;
+  return slot - 1;
 }
 
-std::vector<std::size_t> DirectoryListing::FindRealName(std::string_view name) const {
-  std::vector<std::size_t> matches;
-  auto [first, last] = byUpperRealName_.equal_range(UpperCaseAscii(name));
-  for (auto it = first; it != last; ++it) matches.push_back(it->second);
+void DirectoryListing::FindRealName(std::string_view name,
+                                    std::vector<std::size_t>& matches) const {
+  matches.clear();
+  std::string upper = UpperCaseAscii(name);
+  const std::size_t mask = byUpperRealName_.size() - 1;
+  for (std::size_t at = UpperCaseHashOf(name) & mask; byUpperRealName_[at] != 0;
+       at = (at + 1) & mask) {
+    std::size_t file = byUpperRealName_[at] - 1;
+    if (EqualsUpperCased(files_[file].realName, upper)) matches.push_back(file);
+  }
   std::sort(matches.begin(), matches.end());
-  return matches;
 }
 
 std::optional<std::string> DirectoryListing::MatchName(std::string_view name) const {
-  if (std::binary_search(allNames_.begin(), allNames_.end(), name)) return std::string(name);
   if (!upperNamesBuilt_) {
+    std::sort(allNames_.begin(), allNames_.end());
     for (const std::string& entry : allNames_)
       firstByUpperName_.emplace(UpperCaseAscii(entry), entry);
     upperNamesBuilt_ = true;
   }
+  if (std::binary_search(allNames_.begin(), allNames_.end(), name)) return std::string(name);
   auto found = firstByUpperName_.find(UpperCaseAscii(name));
   if (found == firstByUpperName_.end()) return std::nullopt;
   return found->second;
@@ -293,9 +368,8 @@ DirectoryCache::DirectoryCache(WorkerPool& workers, std::size_t keptListings)
 
 DirectoryCache::~DirectoryCache() { DropReadAhead(); }
 
-ResolvedDirectory DirectoryCache::ResolveDirectory(std::string_view dosDirectory) {
-  std::string key(dosDirectory);
-  if (auto found = resolved_.find(key); found != resolved_.end()) return found->second;
+const ResolvedDirectory& DirectoryCache::ResolveDirectory(std::string_view dosDirectory) {
+  if (auto found = resolved_.find(dosDirectory); found != resolved_.end()) return found->second;
 
   DosPath path = SplitDosPath(dosDirectory);
   ResolvedDirectory result;
@@ -341,8 +415,7 @@ ResolvedDirectory DirectoryCache::ResolveDirectory(std::string_view dosDirectory
     current = RealPath(candidate);
   }
   if (result.error == 0) result.hostPath = current;
-  resolved_.emplace(std::move(key), result);
-  return result;
+  return resolved_.emplace(std::string(dosDirectory), std::move(result)).first->second;
 }
 
 ResolvedFile DirectoryCache::ResolveFile(std::string_view dosName) {
@@ -359,7 +432,7 @@ ResolvedFile DirectoryCache::ResolveFile(std::string_view dosName) {
     last = {};
   }
 
-  ResolvedDirectory directory = ResolveDirectory(directoryText);
+  const ResolvedDirectory& directory = ResolveDirectory(directoryText);
   if (directory.error != 0) {
     file.error = directory.error;
     file.failedComponent = directory.failedComponent;

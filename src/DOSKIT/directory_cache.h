@@ -69,14 +69,15 @@ class DirectoryListing {
   /// The file whose DOS name has this 11-byte image.
   std::optional<std::size_t> FindImage(const std::array<char, 11>& image) const;
 
-  /// The files whose real name equals the given name, letter case ignored, in order.
-  std::vector<std::size_t> FindRealName(std::string_view name) const;
+  /// The files whose real name equals the given name, letter case ignored, in order,
+  /// into `matches`.
+  void FindRealName(std::string_view name, std::vector<std::size_t>& matches) const;
 
   /// Any entry of the directory (file, directory, hidden or not): the exact name if it
   /// exists, otherwise the case-insensitive match that sorts first in byte order.
   std::optional<std::string> MatchName(std::string_view name) const;
 
-  /// All names of the directory, hidden ones included, in byte order.
+  /// All names of the directory, hidden ones included, in no particular order.
   const std::vector<std::string>& allNames() const { return allNames_; }
 
   /// Size and date of a file, read from the file system on first need.
@@ -128,12 +129,15 @@ class DirectoryListing {
   std::unique_ptr<OpenDirectory> open_;
   int directoryFd_ = -1;  // the file sizes and dates are asked relative to it
   std::optional<Identity> identity_;
-  std::vector<std::string> allNames_;
-  mutable std::unordered_map<std::string, std::string> firstByUpperName_;  // built on first need
+  // Sorted, and the case-insensitive map made, on the first need of MatchName: most
+  // directories are never asked for a name in other letter case.
+  mutable std::vector<std::string> allNames_;
+  mutable std::unordered_map<std::string, std::string> firstByUpperName_;
   mutable bool upperNamesBuilt_ = false;
   std::vector<DirectoryEntry> files_;
-  std::unordered_map<std::string, std::size_t> byImage_;
-  std::unordered_multimap<std::string, std::size_t> byUpperRealName_;
+  // Open addressing over the files: each slot holds a file's place + 1, or 0.
+  std::vector<std::uint32_t> byImage_;
+  std::vector<std::uint32_t> byUpperRealName_;
 };
 
 /// A DOS file name resolved to the host: where to open or create it.
@@ -176,13 +180,19 @@ class DirectoryCache {
   WorkerPool& workers() { return workers_; }
 
   /// Resolves a DOS path of a directory ("C:\BBS\UP\", "UP", "" for the current one).
-  ResolvedDirectory ResolveDirectory(std::string_view dosDirectory);
+  /// The result stays valid as long as the cache.
+  const ResolvedDirectory& ResolveDirectory(std::string_view dosDirectory);
 
   /// Resolves a DOS file name to the host path to open or create.
   ResolvedFile ResolveFile(std::string_view dosName);
 
   /// The listing of a resolved directory, read on first need.
   ListingResult Listing(const std::string& hostDirectory);
+  /// True when the listing is the one of the last Listing call and still kept: a
+  /// search may go on with it without asking again.
+  bool IsLastUsed(const DirectoryListing* listing) const {
+    return !listings_.empty() && listings_.front().get() == listing;
+  }
 
   /// Drops what is kept of a directory: TOLV has created or replaced a file in it.
   /// A reading ahead of it is dropped too.
@@ -217,7 +227,13 @@ class DirectoryCache {
   std::string currentDirectory_;
   std::size_t keptListings_;
   std::list<std::shared_ptr<DirectoryListing>> listings_;  // most recently used first
-  std::unordered_map<std::string, ResolvedDirectory> resolved_;
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+  std::unordered_map<std::string, ResolvedDirectory, TextHash, std::equal_to<>> resolved_;
 };
 
 }  // namespace tolv

@@ -19,35 +19,54 @@ int Unreadable(int error) {
   return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG ? 0 : error;
 }
 
+bool HoldsPathByte(std::string_view name) {
+  for (char c : name)
+    if (c == '\\' || c == '/' || c == ':') return true;
+  return false;
+}
+
 }  // namespace
 
 int DirectorySearch::FindFirst(std::string_view pathPrefix, std::string_view name,
                                [[maybe_unused]] int attribute) {
-  record_ = SearchRecord{};
+  record_.candidates.clear();
+  record_.next = 0;
+  record_.hasFound = false;
   readError_ = 0;
-  if (name.find_first_of("\\/:") != std::string_view::npos) return kDosFileNotFound;
+  // A search that finds no directory keeps none.
+  auto noDirectory = [&](int result) {
+    record_.listing.reset();
+    return result;
+  };
+  if (HoldsPathByte(name)) return noDirectory(kDosFileNotFound);
 
   // DOS was given the prefix and the name as one string, so a prefix without its
   // trailing separator ("UP") begins the pattern ("UP*.*"), as it begins the name of
   // the FILES.BBS that is opened beside it.
-  std::string searchSpec(pathPrefix);
-  searchSpec.append(name);
-  if (searchSpec.empty()) return kDosFileNotFound;
-  std::string_view directory = DirectoryPart(searchSpec);
-  std::string pattern = searchSpec.substr(directory.size());
-  if (pattern.find_first_of("\\/:") != std::string::npos) return kDosFileNotFound;
+  searchSpec_.assign(pathPrefix);
+  searchSpec_.append(name);
+  if (searchSpec_.empty()) return noDirectory(kDosFileNotFound);
+  std::string_view directory = DirectoryPart(searchSpec_);
+  std::string_view pattern = std::string_view(searchSpec_).substr(directory.size());
+  if (HoldsPathByte(pattern)) return noDirectory(kDosFileNotFound);
 
-  ResolvedDirectory resolved = directories_.ResolveDirectory(directory);
+  const ResolvedDirectory& resolved = directories_.ResolveDirectory(directory);
   if (resolved.error != 0) {
     readError_ = Unreadable(resolved.error);
-    return readError_ == EACCES || readError_ == EPERM ? kDosAccessDenied : kDosPathNotFound;
+    return noDirectory(readError_ == EACCES || readError_ == EPERM ? kDosAccessDenied
+                                                                   : kDosPathNotFound);
   }
-  ListingResult read = directories_.Listing(resolved.hostPath);
-  if (!read.listing) {
-    readError_ = Unreadable(read.error);
-    return read.error == EACCES || read.error == EPERM ? kDosAccessDenied : kDosPathNotFound;
+  // One lookup after another in the same directory goes on with its listing.
+  if (!record_.listing || !directories_.IsLastUsed(record_.listing.get()) ||
+      record_.listing->hostPath() != resolved.hostPath) {
+    ListingResult read = directories_.Listing(resolved.hostPath);
+    if (!read.listing) {
+      readError_ = Unreadable(read.error);
+      return noDirectory(read.error == EACCES || read.error == EPERM ? kDosAccessDenied
+                                                                     : kDosPathNotFound);
+    }
+    record_.listing = std::move(read.listing);
   }
-  record_.listing = std::move(read.listing);
 
   record_.pattern = ParseDosPattern(pattern);
   if (!record_.pattern.hasWildcards) {
@@ -55,7 +74,7 @@ int DirectorySearch::FindFirst(std::string_view pathPrefix, std::string_view nam
     // exactly this real name comes first, so a long name finds its own file even when
     // cut to 8.3 it also names another one.
     std::vector<std::size_t>& candidates = record_.candidates;
-    candidates = record_.listing->FindRealName(pattern);
+    record_.listing->FindRealName(pattern, candidates);
     // Of names that differ only in letter case, the one written byte for byte is the
     // file meant: "readme.txt" must not show "README.txt" beside it.
     const auto& files = record_.listing->files();
@@ -87,7 +106,7 @@ int DirectorySearch::ReadDirectory(std::string_view pathPrefix) {
   // The directory that a search for every file would read.
   std::string searchSpec(pathPrefix);
   searchSpec.append("*.*");
-  ResolvedDirectory resolved = directories_.ResolveDirectory(DirectoryPart(searchSpec));
+  const ResolvedDirectory& resolved = directories_.ResolveDirectory(DirectoryPart(searchSpec));
   if (resolved.error != 0) return Unreadable(resolved.error);
   return Unreadable(directories_.Listing(resolved.hostPath).error);
 }
@@ -95,7 +114,7 @@ int DirectorySearch::ReadDirectory(std::string_view pathPrefix) {
 void DirectorySearch::ReadDirectoryAhead(std::string_view pathPrefix) {
   std::string searchSpec(pathPrefix);
   searchSpec.append("*.*");
-  ResolvedDirectory resolved = directories_.ResolveDirectory(DirectoryPart(searchSpec));
+  const ResolvedDirectory& resolved = directories_.ResolveDirectory(DirectoryPart(searchSpec));
   if (resolved.error == 0) directories_.ReadAhead(resolved.hostPath);
 }
 
@@ -179,7 +198,7 @@ int DirectorySearch::Advance() {
   }
   while (record_.next < files.size()) {
     std::size_t index = record_.next++;
-    if (MatchesDosPattern(record_.pattern, files[index].dosName)) {
+    if (MatchesDosImage(record_.pattern, files[index].image)) {
       record_.found = index;
       record_.hasFound = true;
       return kFound;

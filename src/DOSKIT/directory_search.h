@@ -147,6 +147,7 @@ class DirectorySearch {
   DirectoryCache& directories_;
   SearchRecord record_;
   int readError_ = 0;
+  std::string searchSpec_;  // the prefix and the name of the last FindFirst
 };
 
 /// Total and free space of the file system of a drive, in DOS's terms (on Linux the

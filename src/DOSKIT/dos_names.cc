@@ -101,10 +101,13 @@ DosPattern ParseDosPattern(std::string_view pattern) {
 }
 
 bool MatchesDosPattern(const DosPattern& pattern, std::string_view dosName) {
+  return MatchesDosImage(pattern, ParseDosPattern(dosName).image);
+}
+
+bool MatchesDosImage(const DosPattern& pattern, const std::array<char, 11>& image) {
   if (!pattern.usable) return false;
-  DosPattern name = ParseDosPattern(dosName);
   for (std::size_t i = 0; i < 11; ++i)
-    if (pattern.image[i] != '?' && pattern.image[i] != name.image[i]) return false;
+    if (pattern.image[i] != '?' && pattern.image[i] != image[i]) return false;
   return true;
 }
 

@@ -38,6 +38,8 @@ DosPattern ParseDosPattern(std::string_view pattern);
 /// True when the pattern matches the DOS name by the DOS rules: "?" matches any byte,
 /// the padding blank included; letter case is ignored.
 bool MatchesDosPattern(const DosPattern& pattern, std::string_view dosName);
+/// The same against the 11-byte image of a DOS name (ParseDosPattern of it).
+bool MatchesDosImage(const DosPattern& pattern, const std::array<char, 11>& image);
 bool MatchesDosPattern(std::string_view pattern, std::string_view dosName);
 
 }  // namespace tolv
