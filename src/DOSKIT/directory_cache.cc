@@ -29,21 +29,35 @@ bool IsOrdinaryFile(const std::string& directory, const dirent& entry) {
   return ::stat(JoinPath(directory, entry.d_name).c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+// The first eight bytes from `at` as one number whose order is theirs.
+std::uint64_t BigEndianWord(const std::array<char, 16>& bytes, std::size_t at) {
+  std::uint64_t word = 0;
+  for (std::size_t i = at; i < at + 8; ++i) word = word << 8 | static_cast<unsigned char>(bytes[i]);
+  return word;
+}
+
 // The DOS names in byte order, through a permutation of indexes, so each entry is
 // moved once instead of at every exchange of the sort. A DOS name is at most 12 bytes
-// and holds no NUL: padded with NULs to 16, its bytes compare as the name does.
+// and holds no NUL: padded with NULs to 16, its bytes compare as the name does, and
+// they are compared as two numbers.
 void SortByDosName(std::vector<DirectoryEntry>& files) {
-  std::vector<std::array<char, 16>> keys(files.size());
-  for (std::size_t i = 0; i < files.size(); ++i)
-    files[i].dosName.copy(keys[i].data(), keys[i].size());
-  std::vector<std::uint32_t> order(files.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return std::memcmp(keys[a].data(), keys[b].data(), keys[a].size()) < 0;
+  struct Key {
+    std::uint64_t high;
+    std::uint64_t low;
+    std::uint32_t index;
+  };
+  std::vector<Key> keys(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::array<char, 16> bytes{};
+    files[i].dosName.copy(bytes.data(), bytes.size());
+    keys[i] = {BigEndianWord(bytes, 0), BigEndianWord(bytes, 8), static_cast<std::uint32_t>(i)};
+  }
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    return a.high != b.high ? a.high < b.high : a.low < b.low;
   });
   std::vector<DirectoryEntry> sorted;
   sorted.reserve(files.size());
-  for (std::uint32_t index : order) sorted.push_back(std::move(files[index]));
+  for (const Key& key : keys) sorted.push_back(std::move(files[key.index]));
   files = std::move(sorted);
 }
 

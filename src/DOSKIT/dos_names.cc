@@ -8,6 +8,14 @@ namespace {
 
 constexpr std::string_view kForbidden = "\"*+,./:;<=>?[\\]|";
 
+// IsDosNameByte of every byte, worked out once.
+constexpr std::array<bool, 256> kNameBytes = [] {
+  std::array<bool, 256> table{};
+  for (int byte = 33; byte < 256; ++byte)
+    table[byte] = kForbidden.find(static_cast<char>(byte)) == std::string_view::npos;
+  return table;
+}();
+
 std::string_view Sanitized(std::string_view part, std::size_t limit, std::string& out) {
   out.clear();
   for (unsigned char byte : part) {
@@ -43,9 +51,7 @@ void FillPart(std::string_view part, char* image, std::size_t width, DosPattern&
 
 }  // namespace
 
-bool IsDosNameByte(unsigned char byte) {
-  return byte > ' ' && kForbidden.find(static_cast<char>(byte)) == std::string_view::npos;
-}
+bool IsDosNameByte(unsigned char byte) { return kNameBytes[byte]; }
 
 bool IsValidDosName(std::string_view name) {
   auto dot = name.find('.');

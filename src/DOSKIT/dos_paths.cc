@@ -47,8 +47,8 @@ DosPath SplitDosPath(std::string_view path) {
 std::string_view DirectoryPart(std::string_view path) {
   if (path.empty()) Fail(FailureNumber::kIllegalFunctionCall);
   std::string_view rest = path.substr(0, path.size() - 1);
-  if (auto separator = rest.find_last_of("\\/"); separator != std::string_view::npos)
-    return path.substr(0, separator + 1);
+  for (std::size_t end = rest.size(); end > 0; --end)
+    if (IsPathSeparator(rest[end - 1])) return path.substr(0, end);
   // Linux has no drives, but "C:X.ZIP" still names X.ZIP in the drive's directory.
   if (HasDrive(rest) && !IsPathSeparator(path.back())) return path.substr(0, 2);
   return {};

@@ -16,6 +16,32 @@ constexpr std::size_t kNameWidth = 12;
 // The plain listing has colours of its own too: none.
 const ColorSet kNoColors;
 
+void AppendDate(std::string& line, int day, std::string_view month, int year) {
+  auto twoDigits = [](int value, char* at) {
+    at[0] = value >= 10 ? static_cast<char>('0' + value / 10) : ' ';
+    at[1] = static_cast<char>('0' + value % 10);
+  };
+  if (day < 1 || day > 99 || year < 1 || year > 99 || month.size() != 3) {
+    AppendNumberField(line, day, 2, 0, false);
+    line += '-';
+    line.append(month);
+    line.append(3 - month.size(), ' ');
+    line += '-';
+    AppendNumberField(line, year, 2, 0, false);
+    line += ' ';
+    return;
+  }
+  // The common case, with the field rules worked out: "dd-Mmm-yy ".
+  char text[10];
+  twoDigits(day, text);
+  text[2] = '-';
+  month.copy(text + 3, 3);
+  text[6] = '-';
+  twoDigits(year, text + 7);
+  text[9] = ' ';
+  line.append(text, sizeof text);
+}
+
 }  // namespace
 
 std::string_view MonthText(int month) {
@@ -65,6 +91,14 @@ void TextListing::WriteLineSoFar() {
   line_.clear();
 }
 
+void TextListing::EndLineMade() {
+  makingLine_ = false;
+  if (line_.empty())
+    out_.EndLine();
+  else
+    out_.WriteLine(line_);
+}
+
 void TextListing::Opening() {
   Color(colors_.text);
   out_.EndLine();
@@ -101,7 +135,7 @@ void TextListing::Entry(std::string_view name, std::string_view description,
     } else {
       // 8 positions and a blank.
       AppendNumberField(line_, file.status.size, 8, 0, false);
-      line_.push_back(' ');
+      line_ += ' ';
     }
   }
   if (!settings_.noDate) {
@@ -110,21 +144,12 @@ void TextListing::Entry(std::string_view name, std::string_view description,
       line_.append(dateColumn_->Text(file.status.modified));
     } else {
       // The day in 2 positions, "-", the month in 3, "-", the year in 2, a blank.
-      AppendNumberField(line_, file.status.day, 2, 0, false);
-      line_.push_back('-');
-      std::string_view month = MonthText(file.status.month);
-      line_.append(month);
-      line_.append(3 - month.size(), ' ');
-      line_.push_back('-');
-      AppendNumberField(line_, file.status.year % 100, 2, 0, false);
-      line_.push_back(' ');
+      AppendDate(line_, file.status.day, MonthText(file.status.month), file.status.year % 100);
     }
   }
   Color(colors_.description);
   line_.append(description);
-  WriteLineSoFar();
-  makingLine_ = false;
-  out_.EndLine();
+  EndLineMade();
 }
 
 void TextListing::Missing(std::string_view name, std::string_view description) {
@@ -136,9 +161,7 @@ void TextListing::Missing(std::string_view name, std::string_view description) {
   line_.append(missingText_);
   Color(colors_.description);
   line_.append(description);
-  WriteLineSoFar();
-  makingLine_ = false;
-  out_.EndLine();
+  EndLineMade();
 }
 
 void TextListing::Text(std::string_view record) {

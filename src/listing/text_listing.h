@@ -68,6 +68,8 @@ class TextListing : public Listing {
   const Settings& settings_;
   const ColorSet& colors_;
   bool colored_;
+  void EndLineMade();
+
   std::optional<DateColumn> dateColumn_;  // under DATEFORMAT
   std::string missingText_;
   bool makingLine_ = false;

@@ -23,6 +23,10 @@ class Console final : public PrintChannel {
   /// A row that fills its 80 columns continues on the next one; the console writes
   /// that row's line end itself, so a wider terminal and a log show the same rows.
   void Write(std::string_view bytes) override;
+  void WriteLine(std::string_view bytes) override {
+    Write(bytes);
+    EndLine();
+  }
   /// The row rule: a free item longer than the rest of the row starts a new row,
   /// unless the cursor stands at the start of one.
   void BeforeFreeItem(std::size_t length) override;

@@ -1,5 +1,7 @@
 #include "textio/field_input.h"
 
+#include <cstring>
+
 namespace tolv {
 namespace {
 
@@ -25,6 +27,33 @@ void Collect(FileChannel& channel, std::string& value, unsigned char byte, std::
 }
 
 bool IsLineEnd(unsigned char byte) { return byte == kCr || byte == kLf; }
+
+bool EndsPlainRun(unsigned char byte) {
+  return byte == kCr || byte == kLf || byte == 0 || byte == 26;
+}
+
+// How many bytes at the start of the block are ordinary: up to the first CR, LF, NUL or
+// Ctrl-Z. A line end is looked for among the next few hundred bytes at once, and the
+// bytes before it are then checked in one pass; only a long line, or one with a NUL
+// or a Ctrl-Z, is walked byte by byte.
+std::size_t PlainRun(std::string_view block) {
+  const std::string_view window = block.substr(0, 512);
+  std::size_t end = window.size();
+  for (char lineEnd : {'\r', '\n'})
+    if (const void* at = std::memchr(window.data(), lineEnd, end))
+      end = static_cast<std::size_t>(static_cast<const char*>(at) - window.data());
+  if (end < window.size()) {
+    int others = 0;
+    for (std::size_t i = 0; i < end; ++i) {
+      auto c = static_cast<unsigned char>(window[i]);
+      others += (c == 0) | (c == 26);
+    }
+    if (others == 0) return end;
+  }
+  std::size_t plain = 0;
+  while (plain < block.size() && !EndsPlainRun(static_cast<unsigned char>(block[plain]))) ++plain;
+  return plain;
+}
 
 // A CR or an LF has ended the line: the other one of the pair right after it belongs
 // to the same line end (CR LF, LF CR); a second of the same kind ends the next line.
@@ -95,12 +124,7 @@ std::string ReadLine(FileChannel& channel, CallSite site) {
   for (;;) {
     // The ordinary bytes up to the next CR, LF, NUL or Ctrl-Z in one piece.
     std::string_view block = channel.Buffered();
-    std::size_t plain = 0;
-    while (plain < block.size()) {
-      unsigned char c = static_cast<unsigned char>(block[plain]);
-      if (c == kCr || c == kLf || c == 0 || c == 26) break;
-      ++plain;
-    }
+    std::size_t plain = PlainRun(block);
     if (plain > 0) {
       if (value.size() + plain > kLongestString)
         FailTooLong(channel, "a line", channel.Offset() + static_cast<std::int64_t>(plain), site);

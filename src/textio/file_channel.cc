@@ -125,6 +125,11 @@ void FileChannel::PushBack() {
 
 void FileChannel::Emit(std::string_view bytes) {
   if (mode_ == OpenMode::kInput) Fail(FailureNumber::kBadFileMode);
+  if (bytes.size() < kBlockSize - position_) {
+    std::copy_n(bytes.data(), bytes.size(), buffer_.get() + position_);
+    position_ += bytes.size();
+    return;
+  }
   while (!bytes.empty()) {
     std::size_t room = kBlockSize - position_;
     std::size_t part = std::min(room, bytes.size());

@@ -30,22 +30,43 @@ void PutText(PrintChannel& channel, std::string_view text, const TemplateElement
   }
 }
 
+// The bytes of code 32 or above, and the CRs: one pass over the text that the compiler
+// can make into vector instructions.
+struct ByteCounts {
+  int printable = 0;
+  int carriageReturns = 0;
+};
+
+ByteCounts CountBytes(std::string_view bytes) {
+  int printable = 0;
+  int carriageReturns = 0;
+  for (char c : bytes) {
+    printable += static_cast<unsigned char>(c) >= 32 ? 1 : 0;
+    carriageReturns += c == '\r' ? 1 : 0;
+  }
+  return {printable, carriageReturns};
+}
+
 }  // namespace
 
 void PrintChannel::Write(std::string_view bytes) {
-  std::size_t from = 0;
-  if (auto carriageReturn = bytes.rfind('\r'); carriageReturn != std::string_view::npos) {
-    column_ = 0;
-    from = carriageReturn + 1;
+  ByteCounts counts = CountBytes(bytes);
+  if (counts.carriageReturns == 0) {
+    column_ += counts.printable;
+  } else {
+    column_ = CountBytes(bytes.substr(bytes.rfind('\r') + 1)).printable;
   }
-  for (std::size_t i = from; i < bytes.size(); ++i)
-    column_ += static_cast<unsigned char>(bytes[i]) >= 32 ? 1 : 0;
   Emit(bytes);
 }
 
 void PrintChannel::EndLine() {
   Emit(LineEnd());
   column_ = 0;
+}
+
+void PrintChannel::WriteLine(std::string_view bytes) {
+  Emit(bytes);
+  EndLine();
 }
 
 void PrintChannel::BeforeFreeItem(std::size_t) {}

@@ -29,6 +29,8 @@ class PrintChannel {
   virtual void Write(std::string_view bytes);
   /// Ends the line.
   virtual void EndLine();
+  /// Write, then EndLine; the columns that the line end sets back to 0 are not counted.
+  virtual void WriteLine(std::string_view bytes);
   /// Called before a free item of this length is written: the console's row rule.
   virtual void BeforeFreeItem(std::size_t length);
   /// Hands what was written on to the device, where the channel buffers it.
