@@ -6,6 +6,7 @@
 #include <system_error>
 
 namespace tolv {
+
 WorkerPool::WorkerPool(std::size_t threads) : size_(std::min(threads, kMostThreads)) {}
 
 WorkerPool::~WorkerPool() { EndThreads(); }
@@ -25,7 +26,8 @@ std::size_t WorkerPool::ThreadsForThisMachine() {
 bool WorkerPool::MakeThreads() {
   if (!threads_.empty()) return true;
   try {
-    while (threads_.size() < size_) threads_.emplace_back([this] { Work(); });
+    while (threads_.size() < size_)
+      threads_.emplace_back([this, first = threads_.empty()] { Work(first); });
   } catch (const std::system_error&) {
     // Fewer threads, or none: the work is done all the same, on fewer of them.
   }
@@ -39,9 +41,11 @@ bool WorkerPool::Start(Job& job) {
     if (!MakeThreads()) return false;
     job.state_ = Job::State::kQueued;
     job.done_ = false;
+    job.firstWorkerOnly_ = true;
     queue_.push_back(&job);
   }
-  wake_.notify_one();
+  // The first worker is woken whichever other one the notice would have reached.
+  wake_.notify_all();
   return true;
 }
 
@@ -69,13 +73,18 @@ void WorkerPool::EndThreads() {
   ending_ = false;
 }
 
-void WorkerPool::Work() {
+void WorkerPool::Work(bool first) {
   std::unique_lock<std::mutex> lock(mutex_);
+  auto mine = [&] {
+    return std::find_if(queue_.begin(), queue_.end(),
+                        [&](const Job* job) { return first || !job->firstWorkerOnly_; });
+  };
   for (;;) {
-    wake_.wait(lock, [this] { return ending_ || !queue_.empty(); });
+    wake_.wait(lock, [&] { return ending_ || mine() != queue_.end(); });
     if (ending_) return;
-    Job* job = queue_.front();
-    queue_.pop_front();
+    auto taken = mine();
+    Job* job = *taken;
+    queue_.erase(taken);
     job->state_ = Job::State::kRunning;
     // Each worker woken wakes the next while work is left, so the thread that queued
     // it wakes only one.

@@ -41,6 +41,7 @@ class WorkerPool {
     enum class State { kIdle, kQueued, kRunning };
     State state_ = State::kIdle;
     bool done_ = false;
+    bool firstWorkerOnly_ = false;
   };
 
   /// `threads` workers beside the calling thread, at most kMostThreads; none means
@@ -59,7 +60,9 @@ class WorkerPool {
 
   std::size_t size() const { return size_; }
 
-  /// Hands the job to a worker. False when the pool has no thread (or none could be
+  /// Hands the job to a worker, always the same one: what jobs allocate then comes
+  /// from one arena of the allocator, which keeps what is freed for that thread, and
+  /// not from one per worker. False when the pool has no thread (or none could be
   /// made): then the job is not done at all.
   bool Start(Job& job);
   /// Waits until the job has been done, or takes it back when no worker has begun it
@@ -76,7 +79,7 @@ class WorkerPool {
  private:
   friend class PieceWork;
   bool MakeThreads();
-  void Work();
+  void Work(bool first);
 
   std::size_t size_;
   std::mutex mutex_;
