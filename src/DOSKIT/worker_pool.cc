@@ -44,9 +44,15 @@ bool WorkerPool::Start(Job& job) {
     job.firstWorkerOnly_ = true;
     queue_.push_back(&job);
   }
-  // The first worker is woken whichever other one the notice would have reached.
-  wake_.notify_all();
+  wakeFirst_.notify_one();
   return true;
+}
+
+void WorkerPool::WakeForAnyone(bool others) {
+  if (others)
+    wake_.notify_one();
+  else
+    wakeFirst_.notify_one();
 }
 
 bool WorkerPool::Finish(Job& job) {
@@ -67,6 +73,7 @@ void WorkerPool::EndThreads() {
     ending_ = true;
   }
   wake_.notify_all();
+  wakeFirst_.notify_all();
   for (std::thread& thread : threads_) thread.join();
   threads_.clear();
   std::lock_guard<std::mutex> lock(mutex_);
@@ -79,8 +86,9 @@ void WorkerPool::Work(bool first) {
     return std::find_if(queue_.begin(), queue_.end(),
                         [&](const Job* job) { return first || !job->firstWorkerOnly_; });
   };
+  std::condition_variable& wake = first ? wakeFirst_ : wake_;
   for (;;) {
-    wake_.wait(lock, [&] { return ending_ || mine() != queue_.end(); });
+    wake.wait(lock, [&] { return ending_ || mine() != queue_.end(); });
     if (ending_) return;
     auto taken = mine();
     Job* job = *taken;
@@ -88,9 +96,11 @@ void WorkerPool::Work(bool first) {
     job->state_ = Job::State::kRunning;
     // Each worker woken wakes the next while work is left, so the thread that queued
     // it wakes only one.
-    const bool more = !queue_.empty();
+    const bool more = std::any_of(queue_.begin(), queue_.end(),
+                                  [](const Job* next) { return !next->firstWorkerOnly_; });
+    const bool others = threads_.size() > 1;
     lock.unlock();
-    if (more) wake_.notify_one();
+    if (more) WakeForAnyone(others);
     job->Run();
     lock.lock();
     job->state_ = Job::State::kIdle;
@@ -111,10 +121,12 @@ PieceWork::PieceWork(WorkerPool& workers, std::size_t count, Call call, void* co
   // only ever ahead of it: as many as there are pieces beyond the first.
   std::size_t wanted = std::min(workers.size(), count > 0 ? count - 1 : 0);
   if (wanted == 0) return;
+  bool others = false;
   {
     std::lock_guard<std::mutex> lock(workers.mutex_);
     if (!workers.MakeThreads()) return;
     wanted = std::min(wanted, workers.threads_.size());
+    others = workers.threads_.size() > 1;
     for (; started_ < wanted; ++started_) {
       Helper& helper = helpers_[started_];
       helper.work = this;
@@ -123,7 +135,7 @@ PieceWork::PieceWork(WorkerPool& workers, std::size_t count, Call call, void* co
       workers.queue_.push_back(&helper);
     }
   }
-  if (started_ > 0) workers.wake_.notify_one();
+  if (started_ > 0) workers.WakeForAnyone(others);
 }
 
 PieceWork::~PieceWork() {

@@ -79,11 +79,17 @@ class WorkerPool {
  private:
   friend class PieceWork;
   bool MakeThreads();
+  /// Wakes a worker for a job that any may take: one of the others when there are
+  /// `others`, so that the first one stays free for its own.
+  void WakeForAnyone(bool others);
   void Work(bool first);
 
   std::size_t size_;
   std::mutex mutex_;
-  std::condition_variable wake_;      // a job was queued, or the threads are to end
+  // A job was queued, or the threads are to end: for the first worker, which takes
+  // the jobs of Start and any other, and for the others.
+  std::condition_variable wakeFirst_;
+  std::condition_variable wake_;
   std::condition_variable finished_;  // a job was done
   std::deque<Job*> queue_;
   std::vector<std::thread> threads_;
