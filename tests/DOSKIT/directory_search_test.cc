@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -17,6 +18,7 @@
 
 #include "DOSKIT/directory_cache.h"
 #include "DOSKIT/dos_paths.h"
+#include "DOSKIT/worker_pool.h"
 #include "base/failure.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
@@ -525,6 +527,94 @@ TEST_F(DirectorySearchTest, ForgetShowsFilesAddedSinceTheListing) {
   cache_.Forget(resolved.hostPath + "/OTHER");
   EXPECT_EQ((std::vector<std::string>{"NEW.TXT", "OLD.TXT"}),
             FoundNames(search_, Directory(), "*.*"));
+}
+
+// The sizes and dates of the files a pass found, read however many workers there are:
+// each file's own, in whatever order the files were kept and however often one of them
+// was; a file gone before its status is read has size 0 and the zero date.
+TEST(FoundFiles, EachFileItsOwnSizeAndDateWhateverTheWorkers) {
+  TempDir folder;
+  ScopedTimeZone utc("UTC0");
+  constexpr int kFiles = 300;
+  struct Made {
+    std::string name;
+    long long size;
+    int year, month, day, hour, minute, second;
+  };
+  std::vector<Made> made;
+  for (int i = 0; i < kFiles; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%03d.ZIP", i);
+    Made file{name,       i * 1001LL + 7, 1990 + i % 36, 1 + i % 12,
+              1 + i % 28, i % 24,         i % 60,        i * 7 % 60};
+    MakeSparse(folder / file.name, file.size);
+    char utcText[32];
+    std::snprintf(utcText, sizeof utcText, "%04d-%02d-%02d %02d:%02d:%02d", file.year, file.month,
+                  file.day, file.hour, file.minute, file.second);
+    SetModified(folder / file.name, utcText);
+    made.push_back(file);
+  }
+  // The entries from the last file to the first, every seventh file twice, and names
+  // that find nothing between them.
+  std::vector<int> entries;
+  for (int i = kFiles - 1; i >= 0; --i) {
+    entries.push_back(i);
+    if (i % 7 == 0) entries.push_back(i);
+    if (i % 50 == 0) entries.push_back(-1);
+  }
+  const std::string directory = folder.path().string() + "/";
+  for (std::size_t threads : {0, 1, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " workers");
+    WorkerPool workers(threads);
+    DirectoryCache cache(workers);
+    DirectorySearch search(cache);
+    FoundFiles found;
+    std::vector<int> kept;
+    for (int entry : entries) {
+      std::string name = entry < 0 ? "NONE.ZIP" : made[static_cast<std::size_t>(entry)].name;
+      if (search.FindFirst(directory, name) != kFound) {
+        ASSERT_LT(entry, 0) << name;
+        continue;
+      }
+      ASSERT_EQ(kept.size(), search.KeepFound(found));
+      kept.push_back(entry);
+    }
+    ASSERT_EQ(kept.size(), found.count());
+    search.ReadStatuses(found);
+    for (std::size_t number = 0; number < kept.size(); ++number) {
+      const Made& file = made[static_cast<std::size_t>(kept[number])];
+      const FileStatus& status = found.Status(number);
+      ASSERT_EQ(file.name, found.RealName(number));
+      EXPECT_EQ(file.size, status.size) << file.name;
+      EXPECT_EQ(file.year, status.year) << file.name;
+      EXPECT_EQ(file.month, status.month) << file.name;
+      EXPECT_EQ(file.day, status.day) << file.name;
+      EXPECT_EQ(file.hour, status.hour) << file.name;
+      EXPECT_EQ(file.minute, status.minute) << file.name;
+      EXPECT_EQ(file.second, status.second) << file.name;
+    }
+  }
+
+  // Gone between the lookup and the reading of its status.
+  for (std::size_t threads : {0, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " workers");
+    WorkerPool workers(threads);
+    DirectoryCache cache(workers);
+    DirectorySearch search(cache);
+    FoundFiles found;
+    WriteBytes(folder / "GONE.ZIP", "soon gone");
+    ASSERT_EQ(kFound, search.FindFirst(directory, "GONE.ZIP"));
+    search.KeepFound(found);
+    ASSERT_EQ(kFound, search.FindFirst(directory, "F001.ZIP"));
+    search.KeepFound(found);
+    fs::remove(folder.path() / "GONE.ZIP");
+    search.ReadStatuses(found);
+    EXPECT_EQ(0, found.Status(0).size);
+    EXPECT_EQ(1980, found.Status(0).year);
+    EXPECT_EQ(0, found.Status(0).month);
+    EXPECT_EQ(0, found.Status(0).day);
+    EXPECT_EQ(1008, found.Status(1).size);
+  }
 }
 
 TEST(DirectoryCache, ResolveFileFindsExistingNamesInAnyCase) {

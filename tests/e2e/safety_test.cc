@@ -463,6 +463,39 @@ TEST(Safety, RunWaitsForTheLockOfTheDirectory) {
   }());
 }
 
+// The next area's directory is read while this area's lines are written. An area whose
+// lock another run holds is listed as that run leaves it: a file that came meanwhile is
+// found, not missing.
+TEST(Safety, AnAreaWaitedForIsListedAsTheOtherRunLeftIt) {
+  TempDir work;
+  std::string first;
+  for (int i = 1000; i < 4000; ++i) {
+    first += "F" + std::to_string(i) + ".ZIP entry\r\n";
+    WriteBytes(work / ("ONE/F" + std::to_string(i) + ".ZIP"), "");
+  }
+  WriteBytes(work / "ONE/FILES.BBS", first);
+  WriteBytes(work / "UP/FILES.BBS", "NEW.ZIP Came while waited for\r\nOLD.ZIP Was there\r\n");
+  WriteBytes(work / "UP/OLD.ZIP", "old");
+  WriteBytes(work / "TOLV.CFG",
+             "AVAIL,ALL.TXT\r\nNOSIZE\r\nNODATE\r\nMISSING,gone \r\nNOFILE,FILES.BBS\r\n"
+             "AREA,One,ONE\\,\r\nAREA,Up,UP\\,/M/W\r\n");
+  int directory = ::open((work / "UP").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(0, ::flock(directory, LOCK_EX));
+
+  StartedTolv run(RunIn(work.path()));
+  ::usleep(300000);
+  WriteBytes(work / "UP/NEW.ZIP", "new");
+  ::close(directory);
+  TolvResult result = run.Wait(kHang);
+  ASSERT_FALSE(run.timedOut());
+  EXPECT_EQ(0, result.status) << result.console;
+  const std::string listing = ReadBytes(work / "ALL.TXT");
+  EXPECT_TRUE(
+      listing.ends_with("NEW.ZIP      Came while waited for\r\n"
+                        "OLD.ZIP      Was there\r\n"))
+      << listing.substr(listing.size() - 100);
+}
+
 // A file that may only be appended to (chattr +a) takes the lines of "/U".
 TEST(Safety, UpdateAppendsToAnAppendOnlyFile) {
   TempDir work;

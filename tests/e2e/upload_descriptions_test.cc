@@ -182,6 +182,40 @@ TEST(UploadDescriptions, EachUploadIsDescribedByItsOwnArchive) {
   }
 }
 
+// Each description is read in a child forked while the run has no thread but its own,
+// though the areas before and after have their sizes, dates and directories read on
+// worker threads (on a machine of more than one processor).
+TEST(UploadDescriptions, DescribedBetweenAreasWhoseDirectoryWorkIsOnThreads) {
+  TempDir work;
+  std::string listed;
+  for (int i = 1000; i < 3000; ++i) listed += "F" + std::to_string(i) + ".ZIP entry\r\n";
+  for (const char* area : {"ONE", "TWO"}) {
+    WriteBytes(work / (std::string(area) + "/FILES.BBS"), listed);
+    for (int i = 1000; i < 3000; ++i)
+      WriteBytes(work / (std::string(area) + "/F" + std::to_string(i) + ".ZIP"), "");
+  }
+  WriteBytes(work / "UP/FILES.BBS", "");
+  Upload(work, "ONE.ZIP",
+         MakeArchive(ArchiveFormat::kZipDeflate,
+                     {{"FILE_ID.DIZ", "SUPER GAME v1.0 - shoot the aliens\r\n"}}));
+  Upload(work, "SEVEN.7Z",
+         MakeArchive(ArchiveFormat::kSevenZip, {{"FILE_ID.DIZ", "7-Zip upload\nsecond line\n"}}));
+  Upload(work, "GAME.ZIP", "This is not an archive at all.\r\n");
+  WriteBytes(work / "TOLV.CFG",
+             "AVAIL,LIST.TXT\r\nEXTDESC,|\r\nUPDATE,No description yet\r\nNOFILE,FILES.BBS\r\n"
+             "AREA,One,ONE\\,\r\nAREA,Uploads,UP\\,/U/D\r\nAREA,Two,TWO\\,\r\n");
+  TolvRun run;
+  run.directory = work.path();
+  TolvResult result = RunTolv(run);
+  EXPECT_EQ(0, result.status) << result.console;
+  EXPECT_EQ("", result.errors);
+  EXPECT_EQ(ReadBytes(work / "UP/FILES.BBS"),
+            "GAME.ZIP No description yet\r\n"
+            "ONE.ZIP SUPER GAME v1.0 - shoot the aliens\r\n"
+            "SEVEN.7Z 7-Zip upload\r\n"
+            "| second line\r\n");
+}
+
 TEST(UploadDescriptions, SortedAndWrittenBackWithTheirContinuationLines) {
   TempDir work;
   WriteBytes(work / "TOLV.CFG",
