@@ -117,6 +117,18 @@ std::string ReadField(FileChannel& channel, CallSite site) {
 }
 
 std::string ReadLine(FileChannel& channel, CallSite site) {
+  // Most lines stand whole in the block read, ordinary bytes up to a line end whose
+  // next byte is there too: taken in one piece.
+  if (std::string_view block = channel.Buffered(); !block.empty()) {
+    std::size_t plain = PlainRun(block);
+    if (plain + 1 < block.size() && plain <= kLongestString && IsLineEnd(block[plain])) {
+      auto end = static_cast<unsigned char>(block[plain]);
+      auto after = static_cast<unsigned char>(block[plain + 1]);
+      std::string line(block.data(), plain);
+      channel.Skip(plain + (IsLineEnd(after) && after != end ? 2 : 1));
+      return line;
+    }
+  }
   auto byte = channel.TakeByte(site);
   if (!byte) FailPastEnd(channel, site);
   channel.PushBack();

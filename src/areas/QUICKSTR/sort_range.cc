@@ -27,6 +27,8 @@ void SortRange(std::vector<std::string>& slots, std::size_t low, std::size_t hig
   // whole strings where they are equal. Each string is moved once.
   const auto first = slots.begin() + static_cast<std::ptrdiff_t>(low);
   const auto last = first + static_cast<std::ptrdiff_t>(high - low + 1);
+  // A table found in order, as a directory's names are, is left as it is.
+  if (std::is_sorted(first, last)) return;
   struct Key {
     std::uint64_t prefix;
     std::uint32_t index;
