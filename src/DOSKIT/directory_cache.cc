@@ -503,15 +503,25 @@ ListingResult DirectoryCache::Listing(const std::string& hostDirectory) {
   return read;
 }
 
+// The same directory may be reached by two paths (a bind mount) that resolve apart.
+bool DirectoryCache::ReadsAhead(const std::string& hostDirectory) const {
+  if (!ahead_) return false;
+  if (ahead_->hostPath == hostDirectory) return true;
+  struct stat written, ahead;
+  return ::stat(hostDirectory.c_str(), &written) != 0 ||
+         ::stat(ahead_->hostPath.c_str(), &ahead) != 0 ||
+         (written.st_dev == ahead.st_dev && written.st_ino == ahead.st_ino);
+}
+
 void DirectoryCache::Forget(const std::string& hostDirectory) {
-  if (ahead_ && ahead_->hostPath == hostDirectory) DropReadAhead();
+  if (ReadsAhead(hostDirectory)) DropReadAhead();
   listings_.remove_if([&](const std::shared_ptr<DirectoryListing>& listing) {
     return listing->hostPath() == hostDirectory;
   });
 }
 
 void DirectoryCache::ForgetStatuses(const std::string& hostDirectory) {
-  if (ahead_ && ahead_->hostPath == hostDirectory) DropReadAhead();
+  if (ReadsAhead(hostDirectory)) DropReadAhead();
   for (const auto& listing : listings_)
     if (listing->hostPath() == hostDirectory) listing->ForgetStatuses();
 }

@@ -195,7 +195,7 @@ class DirectoryCache {
   }
 
   /// Drops what is kept of a directory: TOLV has created or replaced a file in it.
-  /// A reading ahead of it is dropped too.
+  /// A reading ahead of it is dropped too, under whatever path it was read.
   void Forget(const std::string& hostDirectory);
   /// TOLV has written into a file of the directory that was there already: the names
   /// stay as they are, but sizes and dates are read again; a reading ahead of it is
@@ -220,6 +220,7 @@ class DirectoryCache {
 
  private:
   struct ReadingAhead;
+  bool ReadsAhead(const std::string& hostDirectory) const;
 
   WorkerPool ownWorkers_{0};
   WorkerPool& workers_;

@@ -19,12 +19,10 @@ void FailUnreadableDirectory(int error) {
   Fail(FailureForError(error, OsOperation::kReadDirectory));
 }
 
-NextAreaReadAhead::NextAreaReadAhead(RunState& run) : run_(run) {
+void ReadNextAreaAhead(RunState& run) {
   if (run.currentArea >= 1 && run.currentArea < run.settings.areaCount())
     run.search.ReadDirectoryAhead(
         run.settings.areas[static_cast<std::size_t>(run.currentArea)].path);
 }
-
-NextAreaReadAhead::~NextAreaReadAhead() { run_.directories.FinishReadAhead(); }
 
 }  // namespace tolv

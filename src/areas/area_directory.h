@@ -23,19 +23,12 @@ int FindFirstInArea(RunState& run, const Area& area, std::string_view name);
 /// a readError() met ahead of the point where the run reports it.
 [[noreturn]] void FailUnreadableDirectory(int error);
 
-/// While it lives, a worker reads the directory of the area after the current one
-/// (DirectorySearch::ReadDirectoryAhead), so that the area finds it read; its end waits
-/// for the worker. It is meant to span writing lines alone: nothing in its time opens
-/// a file or writes into a directory.
-class NextAreaReadAhead {
- public:
-  explicit NextAreaReadAhead(RunState& run);
-  ~NextAreaReadAhead();
-  NextAreaReadAhead(const NextAreaReadAhead&) = delete;
-  NextAreaReadAhead& operator=(const NextAreaReadAhead&) = delete;
-
- private:
-  RunState& run_;
-};
+/// A worker reads the directory of the area after the current one
+/// (DirectorySearch::ReadDirectoryAhead), so that the area finds it read. The reading
+/// goes on while this area's lines are written and its FILES.BBS is replaced, whose
+/// flush to disk would otherwise leave the run waiting idle. A file TOLV creates or
+/// replaces in that directory drops it (DirectoryCache::Forget), and it is used only
+/// while the directory is as it was read.
+void ReadNextAreaAhead(RunState& run);
 
 }  // namespace tolv

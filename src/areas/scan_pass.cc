@@ -112,7 +112,7 @@ bool ScanArea(RunState& run, Listings& listings, const Area& area, const NameTab
         if (markMissing) record.kind = ScannedRecord::Kind::kMissing;
       }
     }
-    NextAreaReadAhead nextArea(run);
+    ReadNextAreaAhead(run);
     run.search.ReadStatuses(found);
 
     // Only now: the area's DIRHEADER was written with the previous area's counts, and
