@@ -22,11 +22,20 @@ namespace {
 
 constexpr std::size_t kLongestComponent = 255;
 
-bool IsOrdinaryFile(const std::string& directory, const dirent& entry) {
+// `throughLink` tells when the answer is where a symbolic link leads, which can change
+// while the directory itself does not.
+bool IsOrdinaryFile(const std::string& directory, const dirent& entry, bool& throughLink) {
+  throughLink = false;
   if (entry.d_type == DT_REG) return true;
   if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+  const std::string path = JoinPath(directory, entry.d_name);
   struct stat status;
-  return ::stat(JoinPath(directory, entry.d_name).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  if (entry.d_type == DT_UNKNOWN) {
+    if (::lstat(path.c_str(), &status) != 0) return false;
+    if (!S_ISLNK(status.st_mode)) return S_ISREG(status.st_mode);
+  }
+  throughLink = true;
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 // The first eight bytes from `at` as one number whose order is theirs.
@@ -171,8 +180,11 @@ int DirectoryListing::ReadEntries(bool keepOpen) {
     std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
     allNames_.emplace_back(name);
-    if (name.front() != '.' && IsOrdinaryFile(hostPath_, *entry))
-      files_.push_back(DirectoryEntry{std::string(name), {}, {}, {}});
+    if (name.front() == '.') continue;
+    bool throughLink = false;
+    const bool ordinary = IsOrdinaryFile(hostPath_, *entry, throughLink);
+    if (throughLink && !keepOpen) links_.emplace_back(std::string(name), ordinary);
+    if (ordinary) files_.push_back(DirectoryEntry{std::string(name), {}, {}, {}});
   }
   if (error != 0) return error;
   AssignDosNames();
@@ -193,6 +205,13 @@ bool DirectoryListing::TakeDirectoryAgain() {
   if (::fstat(open->fd, &now) != 0 || Identity{now.st_dev, now.st_ino, Nanoseconds(now.st_mtim),
                                                Nanoseconds(now.st_ctim)} != *identity_)
     return false;
+  // A link may lead to a file now, or to none, in a directory that did not change.
+  for (const auto& [name, ordinary] : links_) {
+    struct stat status;
+    if ((::fstatat(open->fd, name.c_str(), &status, 0) == 0 && S_ISREG(status.st_mode)) != ordinary)
+      return false;
+  }
+  links_.clear();
   directoryFd_ = open->fd;
   open_ = std::move(open);
   return true;

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "DOSKIT/local_time.h"
@@ -95,7 +96,8 @@ class DirectoryListing {
 
   /// A listing read ahead opens its directory again, to be used: false when it cannot,
   /// or when the directory is no longer as it was read (another inode, or a change or
-  /// modification time that moved: a name came, went or was renamed meanwhile).
+  /// modification time that moved: a name came, went or was renamed meanwhile; or a
+  /// link that now leads to a regular file, or no longer does).
   bool TakeDirectoryAgain();
 
  private:
@@ -129,6 +131,8 @@ class DirectoryListing {
   std::unique_ptr<OpenDirectory> open_;
   int directoryFd_ = -1;  // the file sizes and dates are asked relative to it
   std::optional<Identity> identity_;
+  // Read ahead: the links among the names, and whether each led to a regular file.
+  std::vector<std::pair<std::string, bool>> links_;
   // Sorted, and the case-insensitive map made, on the first need of MatchName: most
   // directories are never asked for a name in other letter case.
   mutable std::vector<std::string> allNames_;

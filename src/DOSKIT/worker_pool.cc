@@ -3,6 +3,8 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <new>
 #include <system_error>
 
 namespace tolv {
@@ -39,10 +41,11 @@ bool WorkerPool::Start(Job& job) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!MakeThreads()) return false;
+    // Queued first: out of memory there, the job is as it was.
+    queue_.push_back(&job);
     job.state_ = Job::State::kQueued;
     job.done_ = false;
     job.firstWorkerOnly_ = true;
-    queue_.push_back(&job);
   }
   wakeFirst_.notify_one();
   return true;
@@ -127,12 +130,20 @@ PieceWork::PieceWork(WorkerPool& workers, std::size_t count, Call call, void* co
     if (!workers.MakeThreads()) return;
     wanted = std::min(wanted, workers.threads_.size());
     others = workers.threads_.size() > 1;
-    for (; started_ < wanted; ++started_) {
-      Helper& helper = helpers_[started_];
-      helper.work = this;
-      helper.state_ = WorkerPool::Job::State::kQueued;
-      helper.done_ = false;
-      workers.queue_.push_back(&helper);
+    try {
+      for (; started_ < wanted; ++started_) {
+        Helper& helper = helpers_[started_];
+        helper.work = this;
+        workers.queue_.push_back(&helper);
+        helper.state_ = WorkerPool::Job::State::kQueued;
+        helper.done_ = false;
+      }
+    } catch (const std::bad_alloc&) {
+      // Out of memory: no helper is left queued for work that this failure ends.
+      workers.queue_.erase(workers.queue_.end() - static_cast<std::ptrdiff_t>(started_),
+                           workers.queue_.end());
+      for (std::size_t i = 0; i < started_; ++i) helpers_[i].state_ = WorkerPool::Job::State::kIdle;
+      throw;
     }
   }
   if (started_ > 0) workers.WakeForAnyone(others);

@@ -37,7 +37,15 @@ struct Change {
   std::function<void(const fs::path&)> make;
   std::vector<std::string> names;  // what the directory then holds
   bool unchanged;
+  std::function<void(const fs::path&)> before = {};  // made before it is read
 };
+
+// A link of the directory to L.ZIP in a folder beside it, with or without that file.
+void LinkToAFileBeside(const fs::path& directory, bool withTheFile) {
+  fs::create_directories(directory);
+  fs::create_symlink("../ELSEWHERE/L.ZIP", directory / "LINK.ZIP");
+  if (withTheFile) WriteBytes(directory.parent_path() / "ELSEWHERE/L.ZIP", "l");
+}
 
 std::vector<Change> Changes() {
   return {
@@ -73,6 +81,17 @@ std::vector<Change> Changes() {
        },
        {"E.ZIP"},
        false},
+      // Where a link leads is no change of the directory.
+      {"a link whose file came",
+       [](const fs::path& d) { WriteBytes(d.parent_path() / "ELSEWHERE/L.ZIP", "l"); },
+       {"A.ZIP", "B.ZIP", "LINK.ZIP"},
+       false,
+       [](const fs::path& d) { LinkToAFileBeside(d, false); }},
+      {"a link whose file went",
+       [](const fs::path& d) { fs::remove(d.parent_path() / "ELSEWHERE/L.ZIP"); },
+       {"A.ZIP", "B.ZIP"},
+       false,
+       [](const fs::path& d) { LinkToAFileBeside(d, true); }},
   };
 }
 
@@ -87,6 +106,7 @@ TEST(DirectoryListing, ReadAheadIsTakenAgainOnlyWhileUnchanged) {
     SCOPED_TRACE(change.what);
     TempDir folder;
     const fs::path directory = folder.path() / "AREA";
+    if (change.before) change.before(directory);
     MakeAreaDirectory(directory);
     ListingResult ahead = DirectoryListing::Read(directory.string(), false);
     ASSERT_TRUE(ahead.listing);
@@ -109,6 +129,7 @@ TEST(DirectoryCache, ListingAfterAReadAheadIsTheDirectoryAsItIsThen) {
       SCOPED_TRACE(std::string(change.what) + ", " + std::to_string(threads) + " workers");
       TempDir folder;
       const fs::path directory = folder.path() / "AREA";
+      if (change.before) change.before(directory);
       MakeAreaDirectory(directory);
       WorkerPool workers(threads);
       DirectoryCache cache(workers);

@@ -99,6 +99,35 @@ TEST(Backup, WithoutTheKeywordFilesBakIsAFileOfTheArea) {
   EXPECT_FALSE(fs::exists(work / "SORT/FILES.BAK"));
 }
 
+// A link of the next area to the FILES.BAK that this area's rewrite makes leads to a
+// file when the next area is read, though its directory was read while this area was
+// listed, before the backup was made.
+TEST(Backup, ALinkToTheBackupFindsItInTheNextArea) {
+  TempDir work;
+  WriteBytes(work / "TOLV.CFG",
+             "BACKUP\r\nNODATE\r\nAVAIL,ALL.TXT\r\nAREA,Sorted,SORT\\,/S/W\r\n"
+             "AREA,Linked,LINKS\\,\r\n");
+  // Lines enough for a worker to come to the next directory while they are written.
+  std::string sorted = "Z.ZIP Last\r\n";
+  for (int i = 1000; i < 3000; ++i) {
+    sorted += "F" + std::to_string(i) + ".ZIP entry\r\n";
+    WriteBytes(work / ("SORT/F" + std::to_string(i) + ".ZIP"), "");
+  }
+  WriteBytes(work / "SORT/FILES.BBS", sorted);
+  WriteBytes(work / "SORT/Z.ZIP", "z");
+  WriteBytes(work / "LINKS/FILES.BBS", "SORTED.BAK As it was\r\n");
+  fs::create_symlink("../SORT/FILES.BAK", work / "LINKS/SORTED.BAK");
+  ASSERT_EQ(0, RunIn(work.path()).status);
+  EXPECT_EQ(sorted, ReadBytes(work / "SORT/FILES.BAK"));
+  // The link shows the bytes of the old FILES.BBS.
+  const std::string listing = ReadBytes(work / "ALL.TXT");
+  EXPECT_TRUE(
+      listing.ends_with("Z.ZIP               1 Last\r\n"
+                        "SORTED.BAK      " +
+                        std::to_string(sorted.size()) + " As it was\r\n"))
+      << listing.substr(listing.size() - 200);
+}
+
 // The backup replaces the name FILES.BAK itself: a symbolic link planted there is
 // replaced, and what it points to is never written. FILES.BAK cannot be a listing or
 // the configuration file.
