@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/test_jobs.h"
+
 namespace tolv {
 namespace {
 
@@ -108,18 +110,8 @@ TEST(WorkerPool, PieceWorkLeftEarlyFinishesWhatItBegan) {
 // A job is done by a worker, or taken back when no worker has begun it: then it is
 // never done.
 TEST(WorkerPool, AJobNotBegunIsTakenBack) {
-  struct Blocking final : WorkerPool::Job {
-    std::atomic<bool> started{false};
-    std::atomic<bool> release{false};
-    void Run() noexcept override {
-      started = true;
-      while (!release) std::this_thread::yield();
-    }
-  } busy;
-  struct Counting final : WorkerPool::Job {
-    std::atomic<int> runs{0};
-    void Run() noexcept override { runs.fetch_add(1); }
-  } waiting;
+  BlockingJob busy;
+  CountingJob waiting;
   WorkerPool workers(1);
   ASSERT_TRUE(workers.Start(busy));
   while (!busy.started) std::this_thread::yield();

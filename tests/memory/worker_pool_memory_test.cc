@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "DOSKIT/worker_pool.h"
+#include "support/test_jobs.h"
 
 namespace {
 
@@ -50,20 +51,6 @@ bool Within10Seconds(Condition condition) {
   return true;
 }
 
-struct Blocking final : WorkerPool::Job {
-  std::atomic<bool> started{false};
-  std::atomic<bool> release{false};
-  void Run() noexcept override {
-    started = true;
-    while (!release) std::this_thread::yield();
-  }
-};
-
-struct Counting final : WorkerPool::Job {
-  std::atomic<int> runs{0};
-  void Run() noexcept override { runs.fetch_add(1); }
-};
-
 // Jobs queued behind a busy worker bring the queue to every length in turn, and at
 // some lengths one more job needs memory for the queue that is not there. A job that
 // could not be queued is not done and is taken back as one never begun; pieces of work
@@ -78,13 +65,13 @@ TEST(WorkerPool, WorkThatCouldNotBeHandedOutIsLeftToNoWorker) {
   for (int sweep = 0; sweep < 50 && (startsRefused == 0 || piecesRefused == 0); ++sweep)
     for (std::size_t length = 0; length < 300; ++length) {
       SCOPED_TRACE(std::to_string(length) + " jobs queued");
-      Blocking busy;
+      BlockingJob busy;
       ASSERT_TRUE(workers.Start(busy));
       ASSERT_TRUE(Within10Seconds([&] { return busy.started.load(); }));
-      auto queued = std::make_unique<Counting[]>(length);
+      auto queued = std::make_unique<CountingJob[]>(length);
       for (std::size_t i = 0; i < length; ++i) ASSERT_TRUE(workers.Start(queued[i]));
 
-      Counting refused;
+      CountingJob refused;
       bool started = false;
       allocationsLeft = 0;
       try {
@@ -119,7 +106,7 @@ TEST(WorkerPool, WorkThatCouldNotBeHandedOutIsLeftToNoWorker) {
         EXPECT_EQ(4, calls.load());
       }
       // Whatever is still queued comes before this one.
-      Counting last;
+      CountingJob last;
       ASSERT_TRUE(workers.Start(last));
       ASSERT_TRUE(Within10Seconds([&] { return last.runs.load() > 0; }));
       EXPECT_TRUE(workers.Finish(last));
