@@ -20,8 +20,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "TOLV reads a configuration naming the file areas of a bulletin-board"
   "system, matches every FILES.BBS entry against the files really there,"
-  "and writes the listings for the board's callers, plain and with ANSI"
-  "colours, framed by header and footer lines with macros. Per area it"
+  "and writes the listings for the board's callers (plain, ANSI colour,"
+  "UTF-8, a web page, JSON and the new files alone), framed by header and"
+  "footer lines with macros. Per area it"
   "also keeps FILES.BBS in order: it adds new files, sorts it, marks or"
   "drops entries whose file is gone, and writes it back safely."
   ""
