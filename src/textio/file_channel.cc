@@ -211,13 +211,7 @@ void FileChannel::WriteHeldText(CallSite site) {
                                        std::string(LastComponent(replaceTarget_)),
                                        PermissionsFor(replaceTarget_), site);
   temporary_.CopyOwnerOf(replaceTarget_);
-  char block[65536];
-  for (std::int64_t offset = 0;;) {
-    std::size_t got = file_.ReadAt(block, sizeof block, offset, site);
-    if (got == 0) break;
-    temporary_.Write(block, got, site);
-    offset += static_cast<std::int64_t>(got);
-  }
+  temporary_.WriteFrom(file_, 0, site);
   temporary_.Sync(site);
 }
 

@@ -396,6 +396,16 @@ void OsFile::Write(const char* bytes, std::size_t size, CallSite site) {
   }
 }
 
+void OsFile::WriteFrom(OsFile& source, std::int64_t offset, CallSite site) {
+  char block[65536];
+  for (;;) {
+    std::size_t got = source.ReadAt(block, sizeof block, offset, site);
+    if (got == 0) return;
+    Write(block, got, site);
+    offset += static_cast<std::int64_t>(got);
+  }
+}
+
 std::int64_t OsFile::Size(CallSite site) {
   struct stat info;
   if (::fstat(fd_, &info) != 0) FailWith(errno, OsOperation::kRead, site);
@@ -637,13 +647,7 @@ Replacement ReplaceIfUnchanged(const std::string& temporary, const std::string& 
   int fd = OpenRetrying(target, O_WRONLY | O_APPEND);
   if (fd < 0) FailWith(errno, OsOperation::kOpenAppend, site);
   OsFile now(fd, target);
-  char block[65536];
-  for (std::int64_t offset = read.size;;) {
-    std::size_t got = old.ReadAt(block, sizeof block, offset, site);
-    if (got == 0) break;
-    now.Write(block, got, site);
-    offset += static_cast<std::int64_t>(got);
-  }
+  now.WriteFrom(old, read.size, site);
   now.Close(site);
   return Replacement::kTargetGrew;
 }
@@ -655,13 +659,7 @@ void KeepCopyAsBackup(OsFile& source, const std::string& model, const BackupPlac
   const std::string temporary = copy.path();
   try {
     copy.CopyOwnerOf(model);
-    char block[65536];
-    for (std::int64_t offset = 0;;) {
-      std::size_t got = source.ReadAt(block, sizeof block, offset, site);
-      if (got == 0) break;
-      copy.Write(block, got, site);
-      offset += static_cast<std::int64_t>(got);
-    }
+    copy.WriteFrom(source, 0, site);
     copy.Sync(site);
   } catch (const Failure&) {
     copy.CloseQuietly();

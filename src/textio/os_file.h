@@ -101,6 +101,9 @@ class OsFile {
   std::size_t ReadAt(char* buffer, std::size_t size, std::int64_t offset, CallSite site);
   /// Writes all bytes at the current position; fewer written is "Disk full".
   void Write(const char* bytes, std::size_t size, CallSite site);
+  /// Writes the bytes of `source` from `offset` to its end at the current position,
+  /// leaving the position of `source` alone.
+  void WriteFrom(OsFile& source, std::int64_t offset, CallSite site);
   std::int64_t Size(CallSite site);
   FileVersion Version(CallSite site);
   /// Writes at the current position from here on, not at the end of the file: an
