@@ -191,16 +191,15 @@ bool LinkRefused(int error) {
   return error == EPERM || error == EXDEV || error == EMLINK || error == EOPNOTSUPP;
 }
 
-// Gives the old file, open as `old` and named `target`, the backup's name as well: a
-// link under a temporary name, renamed over the backup. False when `target` is no
-// longer the file that is open.
-bool LinkAsBackup(OsFile& old, int oldFd, const std::string& target, const BackupPlace& backup,
-                  CallSite site) {
+// Gives the old file, open as `old` (whose status is `opened`) and named `target`, the
+// backup's name as well: a link under a temporary name, renamed over the backup. False
+// when `target` is no longer the file that is open.
+bool LinkAsBackup(OsFile& old, const struct stat& opened, const std::string& target,
+                  const BackupPlace& backup, CallSite site) {
   RefuseUnusableBackup(backup, site);
   // A file with other names (a FILES.BBS hard-linked into another area) goes on
   // changing under them, and so would a backup that is one more name of it.
-  struct stat opened;
-  if (::fstat(oldFd, &opened) != 0 || opened.st_nlink > 1) {
+  if (opened.st_nlink > 1) {
     KeepCopyAsBackup(old, target, backup, site);
     return true;
   }
@@ -624,7 +623,7 @@ Replacement ReplaceIfUnchanged(const std::string& temporary, const std::string& 
   bool leased = AwaitReadLease(old.fd_);
   struct stat info;
   if (::fstat(old.fd_, &info) != 0 || !(VersionOf(info) == read) ||
-      (backup && !LinkAsBackup(old, old.fd_, target, *backup, site))) {
+      (backup && !LinkAsBackup(old, info, target, *backup, site))) {
     GiveUpLease(old.fd_, leased);
     return Replacement::kTargetChanged;
   }
