@@ -99,13 +99,6 @@ std::size_t UpperCaseHashOf(std::string_view text) {
   return hash.Value();
 }
 
-bool EqualsUpperCased(std::string_view text, std::string_view upper) {
-  if (text.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (UpperCaseByte(text[i]) != upper[i]) return false;
-  return true;
-}
-
 // A table of open addressing for `count` keys: a power of two at least twice as large.
 std::vector<std::uint32_t> EmptySlots(std::size_t count) {
   std::size_t size = 16;

@@ -17,4 +17,12 @@ inline std::string UpperCaseAscii(std::string_view text) {
   return upper;
 }
 
+/// True when the text, upper-cased, is `upper`.
+constexpr bool EqualsUpperCased(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (UpperCaseByte(text[i]) != upper[i]) return false;
+  return true;
+}
+
 }  // namespace tolv

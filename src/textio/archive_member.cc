@@ -109,13 +109,6 @@ void EnableFormatsAndFilters(struct archive* archive) {
   }
 }
 
-bool SameName(std::string_view name, std::string_view upperCase) {
-  if (name.size() != upperCase.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i)
-    if (UpperCaseByte(name[i]) != upperCase[i]) return false;
-  return true;
-}
-
 enum class Candidate { kNone, kFileId, kDescSdi };
 
 Candidate CandidateOf(struct archive_entry* entry) {
@@ -125,8 +118,8 @@ Candidate CandidateOf(struct archive_entry* entry) {
   if (path == nullptr) return Candidate::kNone;
   std::string_view name(path);
   while (name.starts_with("./")) name.remove_prefix(2);
-  if (SameName(name, "FILE_ID.DIZ")) return Candidate::kFileId;
-  if (SameName(name, "DESC.SDI")) return Candidate::kDescSdi;
+  if (EqualsUpperCased(name, "FILE_ID.DIZ")) return Candidate::kFileId;
+  if (EqualsUpperCased(name, "DESC.SDI")) return Candidate::kDescSdi;
   return Candidate::kNone;
 }
 
