@@ -73,18 +73,26 @@ std::optional<int> DescriptorOfProcPath(std::string_view path) {
   return static_cast<int>(*descriptor);
 }
 
+// Where the symbolic link at the path leads, its directory resolved; nothing when the
+// path is no link.
+std::optional<std::string> LinkedPath(const std::string& path) {
+  char text[PATH_MAX];
+  ssize_t length = ::readlink(path.c_str(), text, sizeof text);
+  if (length <= 0) return std::nullopt;
+  std::string next(text, static_cast<std::size_t>(length));
+  if (next.front() != '/') next = JoinPath(ParentDirectory(path), next);
+  return JoinPath(RealPath(ParentDirectory(next)), LastComponent(next));
+}
+
 // The descriptor of the process that the path, or a link on its way, stands for:
 // /dev/stdout leads to /proc/self/fd/1.
 std::optional<int> StreamNamed(const std::string& path) {
   std::string at = path;
   for (int hop = 0; hop < 40; ++hop) {
     if (std::optional<int> descriptor = DescriptorOfProcPath(at)) return descriptor;
-    char text[PATH_MAX];
-    ssize_t length = ::readlink(at.c_str(), text, sizeof text);
-    if (length <= 0) return std::nullopt;
-    std::string next(text, static_cast<std::size_t>(length));
-    if (next.front() != '/') next = JoinPath(ParentDirectory(at), next);
-    at = JoinPath(RealPath(ParentDirectory(next)), LastComponent(next));
+    std::optional<std::string> next = LinkedPath(at);
+    if (!next) return std::nullopt;
+    at = std::move(*next);
   }
   return std::nullopt;
 }
@@ -596,12 +604,9 @@ bool IsSpecialFile(const std::string& path) {
   std::string at = path;
   for (int hop = 0; hop < 40; ++hop) {
     if (at.starts_with("/dev/") || at.starts_with("/proc/")) return true;
-    char text[PATH_MAX];
-    ssize_t length = ::readlink(at.c_str(), text, sizeof text);
-    if (length <= 0) break;
-    std::string next(text, static_cast<std::size_t>(length));
-    if (next.front() != '/') next = JoinPath(ParentDirectory(at), next);
-    at = JoinPath(RealPath(ParentDirectory(next)), LastComponent(next));
+    std::optional<std::string> next = LinkedPath(at);
+    if (!next) break;
+    at = std::move(*next);
   }
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
