@@ -295,8 +295,7 @@ void ProcessArea(RunState& run, Listings& listings) {
   listings.Release();
   ShowProgress(run, std::string(20, ' '));
 
-  run.totals.runFiles += run.totals.areaFiles;
-  run.totals.runBytes = AddBytes(run.totals.runBytes, run.totals.areaBytes);
+  run.totals.AddAreaToRun();
 }
 
 int RunProgram(const RunOptions& options, std::string_view commandTail, Console& console,
