@@ -29,8 +29,8 @@ void JsonListing::AreaStart(int number, const Area& area) {
   areaNumber_ = number;
   area_ = &area;
   entries_.clear();
-  areaFiles_ = 0;
-  areaBytes_ = 0;
+  totals_.areaFiles = 0;
+  totals_.areaBytes = 0;
 }
 
 void JsonListing::AreaEnd() {
@@ -41,14 +41,13 @@ void JsonListing::AreaEnd() {
   AppendText(area_->description, text);
   text += ",\n      \"path\": ";
   AppendText(area_->path, text);
-  text += ",\n      \"files\": " + std::to_string(areaFiles_);
-  text += ",\n      \"bytes\": " + std::to_string(areaBytes_);
+  text += ",\n      \"files\": " + std::to_string(totals_.areaFiles);
+  text += ",\n      \"bytes\": " + std::to_string(totals_.areaBytes);
   text += ",\n      \"entries\": [";
   text += entries_;
   text += entries_.empty() ? "]\n    }" : "\n      ]\n    }";
   out_.Write(text);
-  runFiles_ += areaFiles_;
-  runBytes_ = AddBytes(runBytes_, areaBytes_);
+  totals_.AddAreaToRun();
   area_ = nullptr;
 }
 
@@ -75,8 +74,7 @@ void JsonListing::AppendDescription(std::string_view description) {
 
 void JsonListing::Entry(std::string_view name, std::string_view description,
                         const FoundFile& file) {
-  ++areaFiles_;
-  areaBytes_ = AddBytes(areaBytes_, file.status.size);
+  totals_.CountFile(file.status.size);
   StartEntry();
   entries_ += "\"name\": ";
   AppendText(name, entries_);
@@ -108,8 +106,8 @@ void JsonListing::Text(std::string_view record) {
 
 void JsonListing::Closing() {
   std::string text = areasWritten_ == 0 ? "]" : "\n  ]";
-  text += ",\n  \"files\": " + std::to_string(runFiles_);
-  text += ",\n  \"bytes\": " + std::to_string(runBytes_);
+  text += ",\n  \"files\": " + std::to_string(totals_.runFiles);
+  text += ",\n  \"bytes\": " + std::to_string(totals_.runBytes);
   text += "\n}\n";
   out_.Write(text);
 }

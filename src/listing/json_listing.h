@@ -1,7 +1,6 @@
 // The JSON listing: what the listing shows, as data for web front-ends and scripts.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -54,10 +53,7 @@ class JsonListing final : public Listing {
   int areaNumber_ = 0;
   const Area* area_ = nullptr;
   std::string entries_;  // of the current area, written out at its end
-  std::int64_t areaFiles_ = 0;
-  std::int64_t areaBytes_ = 0;
-  std::int64_t runFiles_ = 0;
-  std::int64_t runBytes_ = 0;
+  RunTotals totals_;
 };
 
 }  // namespace tolv

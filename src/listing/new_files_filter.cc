@@ -33,8 +33,7 @@ void NewFilesFilter::AreaStart(int number, const Area& area) {
 void NewFilesFilter::AreaEnd() {
   if (areaListed_) {
     listing_->AreaEnd();
-    totals_.runFiles += totals_.areaFiles;
-    totals_.runBytes = AddBytes(totals_.runBytes, totals_.areaBytes);
+    totals_.AddAreaToRun();
   }
   held_.reset();
   areaListed_ = false;
@@ -54,8 +53,7 @@ void NewFilesFilter::Entry(std::string_view name, std::string_view description,
     totals_.areaBytes = 0;
     areaListed_ = true;
   }
-  ++totals_.areaFiles;
-  totals_.areaBytes = AddBytes(totals_.areaBytes, file.status.size);
+  totals_.CountFile(file.status.size);
   listing_->Entry(name, description, file);
 }
 

@@ -7,9 +7,8 @@ constexpr std::string_view kUsage =
     "Usage: tolv [--quiet | -q] [--dry-run | -n] [--] [configuration file]\n"
     "       tolv --help | --version\n";
 
+// What --help prints after the usage lines.
 constexpr std::string_view kHelp =
-    "Usage: tolv [--quiet | -q] [--dry-run | -n] [--] [configuration file]\n"
-    "       tolv --help | --version\n"
     "\n"
     "Reads the configuration file (TOLV.CFG in the current directory by default),\n"
     "matches every area's FILES.BBS against the files really there and writes the\n"
@@ -85,7 +84,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
   return line;
 }
 
-std::string_view HelpText() { return kHelp; }
+std::string HelpText() { return std::string(kUsage) + std::string(kHelp); }
 
 std::string_view UsageText() { return kUsage; }
 

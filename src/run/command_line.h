@@ -28,7 +28,7 @@ struct CommandLine {
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
 
 /// The text --help prints on standard output.
-std::string_view HelpText();
+std::string HelpText();
 
 /// The lines that follow a bad flag's message on standard error.
 std::string_view UsageText();

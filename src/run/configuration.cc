@@ -88,10 +88,10 @@ class ConfigurationReader {
       keywordOffset_ = file_.Offset();
       std::string keyword = ReadField(file_);
       if (keyword.empty()) continue;
-      if (!ReadKeyword(UpperCaseAscii(keyword))) {
+      const std::string word = UpperCaseAscii(keyword);
+      if (!ReadKeyword(word)) {
         PrintText(console_, "UNKNOWN COMMAND: ");
         PrintText(console_, keyword, Ending::kEndLine);
-        std::string word = UpperCaseAscii(keyword);
         std::string told = Where() + "unknown keyword " + Quoted(keyword);
         // A remark without its comma is one field, the commonest slip of all.
         if (word.starts_with("REM ") || word.starts_with("REM\t"))

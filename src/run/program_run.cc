@@ -105,12 +105,6 @@ void AddTextListing(Listings& listings, ListingFiles& opened, FileChannel& file,
   AddListing(listings, Counted(opened, std::make_unique<TextListing>(file, settings, colors)));
 }
 
-bool AnyListingWanted(const Settings& settings) {
-  return settings.plainWanted || settings.ansiWanted || settings.utf8Wanted ||
-         settings.htmlWanted || settings.jsonWanted || settings.newFiles.wanted ||
-         settings.newFilesAnsi.wanted;
-}
-
 // The listings beyond the origin's two, opened after them in the order of their keywords.
 void AddNewListings(RunState& run, Listings& listings, ListingFiles& opened,
                     const ClockReading& now) {
@@ -179,7 +173,7 @@ int Run(RunState& run, Listings& listings, std::string_view commandTail, float s
 
   // The moment the run's new files are counted back from, and the JSON listing's date.
   const ClockReading now = ReadClock();
-  if (!AnyListingWanted(settings))
+  if (ListingNamesOf(settings).empty())
     PrintText(console, "NO OUTPUT DEFINED!  USE AVAIL OR AVAILANSI!", Ending::kEndLine);
   ListingFiles opened;
   if (settings.plainWanted)
@@ -301,8 +295,7 @@ void ProcessArea(RunState& run, Listings& listings) {
   listings.Release();
   ShowProgress(run, std::string(20, ' '));
 
-  run.totals.runFiles += run.totals.areaFiles;
-  run.totals.runBytes = AddBytes(run.totals.runBytes, run.totals.areaBytes);
+  run.totals.AddAreaToRun();
 }
 
 int RunProgram(const RunOptions& options, std::string_view commandTail, Console& console,

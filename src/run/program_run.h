@@ -22,8 +22,8 @@ inline constexpr int kExitUsage = 2;  // a command line that cannot be run
 /// A failure anywhere ends the run here, with its report on the console and every
 /// open file closed. What the sysop must fix is told on the diagnostics too.
 /// With `options.quiet` the console is held as a log and written out only when the
-/// run does not end normally. A dry run is refused for now: exit status kExitUsage,
-/// nothing read or written.
+/// run does not end normally. With `options.dryRun` no file is changed; after the log
+/// come the changes to each FILES.BBS as a unified diff and what each listing would be.
 int RunProgram(const RunOptions& options, std::string_view commandTail, Console& console,
                Diagnostics& diagnostics, bool interactive);
 

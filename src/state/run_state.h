@@ -27,6 +27,17 @@ struct RunTotals {
   std::int64_t areaBytes = 0;
   std::int64_t runFiles = 0;
   std::int64_t runBytes = 0;
+
+  /// One more file of the current area.
+  void CountFile(std::int64_t size) {
+    ++areaFiles;
+    areaBytes = AddBytes(areaBytes, size);
+  }
+  /// The current area's counts added to the run's, once the area is finished.
+  void AddAreaToRun() {
+    runFiles += areaFiles;
+    runBytes = AddBytes(runBytes, areaBytes);
+  }
 };
 
 struct RunState {
