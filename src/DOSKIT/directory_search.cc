@@ -102,19 +102,21 @@ int DirectorySearch::FindFirst(std::string_view pathPrefix, std::string_view nam
   return Advance();
 }
 
-int DirectorySearch::ReadDirectory(std::string_view pathPrefix) {
-  // The directory that a search for every file would read.
+// The directory that a search for every file would read.
+const ResolvedDirectory& DirectorySearch::ResolvePrefix(std::string_view pathPrefix) {
   std::string searchSpec(pathPrefix);
   searchSpec.append("*.*");
-  const ResolvedDirectory& resolved = directories_.ResolveDirectory(DirectoryPart(searchSpec));
+  return directories_.ResolveDirectory(DirectoryPart(searchSpec));
+}
+
+int DirectorySearch::ReadDirectory(std::string_view pathPrefix) {
+  const ResolvedDirectory& resolved = ResolvePrefix(pathPrefix);
   if (resolved.error != 0) return Unreadable(resolved.error);
   return Unreadable(directories_.Listing(resolved.hostPath).error);
 }
 
 void DirectorySearch::ReadDirectoryAhead(std::string_view pathPrefix) {
-  std::string searchSpec(pathPrefix);
-  searchSpec.append("*.*");
-  const ResolvedDirectory& resolved = directories_.ResolveDirectory(DirectoryPart(searchSpec));
+  const ResolvedDirectory& resolved = ResolvePrefix(pathPrefix);
   if (resolved.error == 0) directories_.ReadAhead(resolved.hostPath);
 }
 

@@ -143,6 +143,7 @@ class DirectorySearch {
 
  private:
   int Advance();
+  const ResolvedDirectory& ResolvePrefix(std::string_view pathPrefix);
 
   DirectoryCache& directories_;
   SearchRecord record_;
