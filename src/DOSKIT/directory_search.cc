@@ -38,6 +38,10 @@ int DirectorySearch::FindFirst(std::string_view pathPrefix, std::string_view nam
     record_.listing.reset();
     return result;
   };
+  auto unreadable = [&](int error) {
+    readError_ = Unreadable(error);
+    return noDirectory(error == EACCES || error == EPERM ? kDosAccessDenied : kDosPathNotFound);
+  };
   if (HoldsPathByte(name)) return noDirectory(kDosFileNotFound);
 
   // DOS was given the prefix and the name as one string, so a prefix without its
@@ -51,20 +55,12 @@ int DirectorySearch::FindFirst(std::string_view pathPrefix, std::string_view nam
   if (HoldsPathByte(pattern)) return noDirectory(kDosFileNotFound);
 
   const ResolvedDirectory& resolved = directories_.ResolveDirectory(directory);
-  if (resolved.error != 0) {
-    readError_ = Unreadable(resolved.error);
-    return noDirectory(readError_ == EACCES || readError_ == EPERM ? kDosAccessDenied
-                                                                   : kDosPathNotFound);
-  }
+  if (resolved.error != 0) return unreadable(resolved.error);
   // One lookup after another in the same directory goes on with its listing.
   if (!record_.listing || !directories_.IsLastUsed(record_.listing.get()) ||
       record_.listing->hostPath() != resolved.hostPath) {
     ListingResult read = directories_.Listing(resolved.hostPath);
-    if (!read.listing) {
-      readError_ = Unreadable(read.error);
-      return noDirectory(read.error == EACCES || read.error == EPERM ? kDosAccessDenied
-                                                                     : kDosPathNotFound);
-    }
+    if (!read.listing) return unreadable(read.error);
     record_.listing = std::move(read.listing);
   }
 
