@@ -5,8 +5,7 @@
 namespace tolv {
 
 void ReadAreaDirectory(RunState& run, const Area& area) {
-  if (int error = run.search.ReadDirectory(area.path))
-    Fail(FailureForError(error, OsOperation::kReadDirectory));
+  if (int error = run.search.ReadDirectory(area.path)) FailUnreadableDirectory(error);
 }
 
 int FindFirstInArea(RunState& run, const Area& area, std::string_view name) {
