@@ -7,11 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <numeric>
 
 #include "DOSKIT/dos_names.h"
 #include "DOSKIT/dos_paths.h"
