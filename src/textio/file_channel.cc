@@ -265,16 +265,16 @@ bool FileChannel::Land(CallSite site) {
         throw;
       }
     }
-    bool asRead = true;
     // The temporary file stays open, and so this run's, until it has its new name.
     if (replaceOnlyIf_) {
+      // What a program that was kept waiting by the rename appends comes after the new
+      // text, as if it had opened the file a moment later: the rewrite stands.
       Replacement replaced = ReplaceIfUnchanged(temporary.path(), replaceTarget_, *replaceOnlyIf_,
                                                 keepsBackup ? &*backup_ : nullptr, site);
       if (replaced == Replacement::kTargetChanged) {
         Abandon();
         return false;
       }
-      asRead = replaced == Replacement::kReplaced;
     } else {
       if (keepsBackup) {
         OsFile old = OsFile::OpenForInput(replaceTarget_, site);
@@ -285,7 +285,7 @@ bool FileChannel::Land(CallSite site) {
     if (keepsBackup) backupMade_ = true;
     temporary.Close(site);
     file_.Close(site);
-    return asRead;
+    return true;
   });
 }
 
