@@ -179,6 +179,7 @@ bool FileChannel::LastLineIsOpen(CallSite site) {
   };
   if (!atTrueEnd_) return isOpen(byteBeforeWriteStart_);
   auto lastByte = [&]() -> std::optional<unsigned char> {
+    file_.AwaitWritesUnderWay();
     std::int64_t size = file_.Size(site);
     char byte;
     if (size == 0 || file_.ReadAt(&byte, 1, size - 1, site) != 1) return std::nullopt;

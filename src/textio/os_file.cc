@@ -419,6 +419,13 @@ std::int64_t OsFile::Size(CallSite site) {
   return static_cast<std::int64_t>(info.st_size);
 }
 
+void OsFile::AwaitWritesUnderWay() {
+  // A write that spans a page shows its first part before it ends, and the file's end
+  // then stands in the middle of a line. Local file systems let one write of a file
+  // end before the next begins, a write of nothing included, which changes nothing.
+  [[maybe_unused]] ssize_t nothing = ::write(fd_, "", 0);
+}
+
 FileVersion OsFile::Version(CallSite site) {
   struct stat info;
   if (::fstat(fd_, &info) != 0) FailWith(errno, OsOperation::kRead, site);

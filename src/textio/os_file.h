@@ -105,6 +105,9 @@ class OsFile {
   /// leaving the position of `source` alone.
   void WriteFrom(OsFile& source, std::int64_t offset, CallSite site);
   std::int64_t Size(CallSite site);
+  /// Waits until a write that another program has under way in the file is done, as
+  /// far as the file system lets that be known.
+  void AwaitWritesUnderWay();
   FileVersion Version(CallSite site);
   /// Writes at the current position from here on, not at the end of the file: an
   /// append that starts at a Ctrl-Z. Refused by a file that may only be appended to.

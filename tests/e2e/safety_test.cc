@@ -4,9 +4,13 @@
 // lost, nothing may hang, and every failure says on standard error what it is about.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/userfaultfd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,10 +19,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -141,6 +148,117 @@ std::string AppendedLine(const std::string& prefix, int i) {
   char line[64];
   std::snprintf(line, sizeof line, "%s%05d.ZIP appended by another program", prefix.c_str(), i);
   return line;
+}
+
+// Another program's write of one line, held by the kernel in its middle, as a write
+// that waits for the disk between two pages of the file is: the part of the line
+// before a page boundary of the file is in it already, the rest comes at Finish. The
+// rest is taken from a page of the writer's memory that is not there until then
+// (userfaultfd), and the file's other writes wait for this one meanwhile.
+class WriteHeldInTheMiddle {
+ public:
+  // Starts the write of `line` at the end of `file`, whose size must leave less than
+  // the line before the next page boundary. Null where the system does not let this
+  // process catch its own page faults.
+  static std::unique_ptr<WriteHeldInTheMiddle> Start(const fs::path& file,
+                                                     const std::string& line) {
+    int faults = static_cast<int>(::syscall(SYS_userfaultfd, O_CLOEXEC));
+    if (faults < 0) return nullptr;
+    uffdio_api api{};
+    api.api = UFFD_API;
+    if (::ioctl(faults, UFFDIO_API, &api) != 0) {
+      ::close(faults);
+      return nullptr;
+    }
+    return std::unique_ptr<WriteHeldInTheMiddle>(new WriteHeldInTheMiddle(faults, file, line));
+  }
+
+  ~WriteHeldInTheMiddle() {
+    Finish();
+    ::munmap(memory_, 2 * page_);
+    ::close(file_);
+    ::close(faults_);
+  }
+
+  // The bytes of the line that the file holds while the write is held.
+  std::size_t before() const { return before_; }
+
+  // Gives the rest of the line, and waits for the write to end.
+  void Finish() {
+    if (!writer_.joinable()) return;
+    std::vector<char> rest(page_, '\0');
+    std::copy(line_.begin() + static_cast<std::ptrdiff_t>(before_), line_.end(), rest.begin());
+    void* source = std::aligned_alloc(page_, page_);
+    std::copy(rest.begin(), rest.end(), static_cast<char*>(source));
+    uffdio_copy copy{};
+    copy.dst = reinterpret_cast<unsigned long>(memory_ + page_);
+    copy.src = reinterpret_cast<unsigned long>(source);
+    copy.len = page_;
+    ::ioctl(faults_, UFFDIO_COPY, &copy);
+    std::free(source);
+    writer_.join();
+  }
+
+ private:
+  WriteHeldInTheMiddle(int faults, const fs::path& file, const std::string& line)
+      : faults_(faults), page_(static_cast<std::size_t>(::sysconf(_SC_PAGESIZE))), line_(line) {
+    file_ = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    struct stat info;
+    EXPECT_EQ(0, ::fstat(file_, &info));
+    before_ = page_ - static_cast<std::size_t>(info.st_size) % page_;
+    EXPECT_LT(before_, line_.size()) << "the line must reach over the page boundary";
+    memory_ = static_cast<char*>(::mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE,
+                                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    std::copy(line_.begin(), line_.begin() + static_cast<std::ptrdiff_t>(before_),
+              memory_ + page_ - before_);
+    uffdio_register held{};
+    held.range.start = reinterpret_cast<unsigned long>(memory_ + page_);
+    held.range.len = page_;
+    held.mode = UFFDIO_REGISTER_MODE_MISSING;
+    EXPECT_EQ(0, ::ioctl(faults_, UFFDIO_REGISTER, &held));
+    writer_ = std::thread([this] {
+      EXPECT_EQ(static_cast<ssize_t>(line_.size()),
+                ::write(file_, memory_ + page_ - before_, line_.size()));
+    });
+    // Held once the first part is in the file.
+    const off_t partly = info.st_size + static_cast<off_t>(before_);
+    for (int tries = 0; tries < 5000 && info.st_size < partly; ++tries) {
+      ::usleep(1000);
+      ::fstat(file_, &info);
+    }
+    EXPECT_EQ(partly, info.st_size) << "the write was not held in its middle";
+  }
+
+  int faults_;
+  int file_ = -1;
+  std::size_t page_;
+  std::string line_;
+  std::size_t before_ = 0;
+  char* memory_ = nullptr;
+  std::thread writer_;
+};
+
+// Waits, `seconds` at most, until the process has the file open for writing.
+bool AwaitOpenForWriting(int pid, const fs::path& file, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  const fs::path target = fs::canonical(file);
+  const fs::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+      if (fs::read_symlink(entry.path(), error) != target) continue;
+      // The descriptor may be closed by now.
+      std::ifstream info(fs::path("/proc/" + std::to_string(pid) + "/fdinfo") /
+                         entry.path().filename());
+      std::string field;
+      unsigned long flags = 0;
+      while (info >> field && field != "flags:") {
+      }
+      if (info >> std::oct >> flags && (flags & O_ACCMODE) != O_RDONLY) return true;
+    }
+    ::usleep(1000);
+  }
+  return false;
 }
 
 // Waits for a child process, killing it after `seconds`; false when it had to be.
@@ -350,6 +468,38 @@ TEST(Safety, LinesAppendedByAnotherProgramAreKept) {
         ASSERT_EQ(std::string::npos, name.find(".tolv-")) << name << " left behind";
     }
   }
+}
+
+// A line that another program is writing at the moment "/U" appends is waited for,
+// though its first part is in the file already: "/U" writes no line end of its own
+// after it, which would stand alone as an empty line.
+TEST(Safety, UpdateWaitsForALineAnotherProgramIsWriting) {
+  TempDir work;
+  const long page = ::sysconf(_SC_PAGESIZE);
+  const std::string entry = "OLD.ZIP entry\r\n";
+  const std::string line = AppendedLine("A", 1) + "\r\n";
+  // FILES.BBS ends 20 bytes before a page boundary.
+  const std::string heading =
+      std::string(static_cast<std::size_t>(page) - 20 - entry.size() - 2, '-') + "\r\n";
+  WriteBytes(work / "UP/FILES.BBS", heading + entry);
+  WriteBytes(work / "UP/OLD.ZIP", "old");
+  WriteBytes(work / "UP/NEW.ZIP", "new");
+  WriteBytes(work / "TOLV.CFG", "NOFILE,FILES.BBS\r\nUPDATE,New\r\nAREA,Up,UP\\,/U\r\n");
+
+  auto held = WriteHeldInTheMiddle::Start(work / "UP/FILES.BBS", line);
+  if (!held) GTEST_SKIP() << "this system does not let a test catch its own page faults";
+  ASSERT_EQ(20u, held->before());
+  StartedTolv run(RunIn(work.path()));
+  // Long enough for the run to look at the end of the file, once it may write to it.
+  EXPECT_TRUE(AwaitOpenForWriting(run.pid(), work / "UP/FILES.BBS", kHang));
+  ::usleep(300000);
+  held->Finish();
+  TolvResult result = run.Wait(kHang);
+  ASSERT_FALSE(run.timedOut()) << "the run hung";
+  EXPECT_EQ(0, result.status) << result.console << result.errors;
+  const std::string after = ReadBytes(work / "UP/FILES.BBS");
+  ASSERT_TRUE(after.starts_with(heading + entry));
+  EXPECT_EQ(line + "NEW.ZIP New\r\n", after.substr(heading.size() + entry.size()));
 }
 
 // A program that never stops appending: the rewrite gives up after a bounded number

@@ -52,6 +52,8 @@ class StartedTolv {
   /// and `timedOut` says so: a hang.
   TolvResult Wait(double seconds);
   bool timedOut() const { return timedOut_; }
+  /// The process of the run while it goes.
+  int pid() const { return pid_; }
 
  private:
   int pid_ = -1;
