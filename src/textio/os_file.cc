@@ -243,6 +243,17 @@ unsigned CurrentUmask() {
   return mask;
 }
 
+// Where the link leads, as its text says, from the link's own directory; the owner
+// rules look at each link on the way as it stands, so nothing here resolves further.
+std::optional<std::string> NextHop(const std::string& link) {
+  std::vector<char> text(PATH_MAX + 1);
+  ssize_t length = ::readlink(link.c_str(), text.data(), text.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= text.size()) return std::nullopt;
+  std::string next(text.data(), static_cast<std::size_t>(length));
+  if (next.front() != '/') next = link.substr(0, link.find_last_of('/') + 1) + next;
+  return next;
+}
+
 }  // namespace
 
 FailureNumber FailureForError(int error, OsOperation operation) {
@@ -564,12 +575,9 @@ bool LinkOwnersMatchTarget(const std::string& path) {
   // No more links than the system itself follows before it gives up.
   for (int hops = 0; hops < 40; ++hops) {
     if (info.st_uid != target.st_uid) return false;
-    std::vector<char> text(PATH_MAX + 1);
-    ssize_t length = ::readlink(link.c_str(), text.data(), text.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= text.size()) return false;
-    std::string next(text.data(), static_cast<std::size_t>(length));
-    if (next.front() != '/') next = link.substr(0, link.find_last_of('/') + 1) + next;
-    link = std::move(next);
+    std::optional<std::string> next = NextHop(link);
+    if (!next) return false;
+    link = std::move(*next);
     if (::lstat(link.c_str(), &info) != 0) return false;
     if (!S_ISLNK(info.st_mode)) return true;
   }
@@ -586,12 +594,9 @@ bool LinksOfTrustedOwners(const std::string& path) {
   for (int hops = 0; hops < 40; ++hops) {
     const uid_t owner = info.st_uid;
     if (owner != 0 && owner != self && !(reached && owner == target.st_uid)) return false;
-    std::vector<char> text(PATH_MAX + 1);
-    ssize_t length = ::readlink(link.c_str(), text.data(), text.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= text.size()) return false;
-    std::string next(text.data(), static_cast<std::size_t>(length));
-    if (next.front() != '/') next = link.substr(0, link.find_last_of('/') + 1) + next;
-    link = std::move(next);
+    std::optional<std::string> next = NextHop(link);
+    if (!next) return false;
+    link = std::move(*next);
     // The end of the chain: a file, nothing, or what a link of /proc stands for (a
     // pipe of the process), which is no path.
     if (::lstat(link.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
