@@ -186,7 +186,7 @@ bool FileChannel::LastLineIsOpen(CallSite site) {
     return static_cast<unsigned char>(byte);
   };
   if (!isOpen(lastByte())) return false;
-  // Another program may be in the middle of writing a line of its own.
+  // A program that writes its line in more than one call may be between them.
   std::this_thread::sleep_for(std::chrono::milliseconds(2));
   return isOpen(lastByte());
 }
@@ -270,9 +270,8 @@ bool FileChannel::Land(CallSite site) {
     if (replaceOnlyIf_) {
       // What a program that was kept waiting by the rename appends comes after the new
       // text, as if it had opened the file a moment later: the rewrite stands.
-      Replacement replaced = ReplaceIfUnchanged(temporary.path(), replaceTarget_, *replaceOnlyIf_,
-                                                keepsBackup ? &*backup_ : nullptr, site);
-      if (replaced == Replacement::kTargetChanged) {
+      if (!ReplaceIfUnchanged(temporary.path(), replaceTarget_, *replaceOnlyIf_,
+                              keepsBackup ? &*backup_ : nullptr, site)) {
         Abandon();
         return false;
       }

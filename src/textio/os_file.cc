@@ -631,18 +631,18 @@ void ReplaceByRename(const std::string& temporary, const std::string& target, Ca
     FailWith(errno, OsOperation::kOpenOutput, site);
 }
 
-Replacement ReplaceIfUnchanged(const std::string& temporary, const std::string& target,
-                               const FileVersion& read, const BackupPlace* backup, CallSite site) {
+bool ReplaceIfUnchanged(const std::string& temporary, const std::string& target,
+                        const FileVersion& read, const BackupPlace* backup, CallSite site) {
   // The old file stays open across the rename: what another program writes into it
   // in that moment is still there to be read afterwards.
   OsFile old(OpenRetrying(target, O_RDONLY | O_NONBLOCK), target);
-  if (!old.isOpen()) return Replacement::kTargetChanged;
+  if (!old.isOpen()) return false;
   bool leased = AwaitReadLease(old.fd_);
   struct stat info;
   if (::fstat(old.fd_, &info) != 0 || !(VersionOf(info) == read) ||
       (backup && !LinkAsBackup(old, info, target, *backup, site))) {
     GiveUpLease(old.fd_, leased);
-    return Replacement::kTargetChanged;
+    return false;
   }
   int renamed = ::rename(temporary.c_str(), target.c_str());
   int error = errno;
@@ -652,20 +652,20 @@ Replacement ReplaceIfUnchanged(const std::string& temporary, const std::string& 
   const bool waiting = SomeoneWaitsForLease(old.fd_, leased);
   GiveUpLease(old.fd_, leased);
   if (renamed != 0) FailWith(error, OsOperation::kOpenOutput, site);
-  if (!waiting) return Replacement::kReplaced;
+  if (!waiting) return true;
 
   // The waiting program writes into the old file now: it is read once no one has it
   // open for writing any more.
   std::this_thread::sleep_for(std::chrono::milliseconds(1));
   GiveUpLease(old.fd_, AwaitReadLease(old.fd_));
-  if (::fstat(old.fd_, &info) != 0 || info.st_size <= read.size) return Replacement::kReplaced;
+  if (::fstat(old.fd_, &info) != 0 || info.st_size <= read.size) return true;
 
   int fd = OpenRetrying(target, O_WRONLY | O_APPEND);
   if (fd < 0) FailWith(errno, OsOperation::kOpenAppend, site);
   OsFile now(fd, target);
   now.WriteFrom(old, read.size, site);
   now.Close(site);
-  return Replacement::kTargetGrew;
+  return true;
 }
 
 void KeepCopyAsBackup(OsFile& source, const std::string& model, const BackupPlace& backup,

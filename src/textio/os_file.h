@@ -49,14 +49,6 @@ struct BackupPlace {
   std::string path() const;
 };
 
-/// What became of a replacement that waits for its target to stay as it was read.
-enum class Replacement {
-  kReplaced,       // the target was as read, and is replaced
-  kTargetChanged,  // another program changed it: nothing is replaced
-  kTargetGrew,     // replaced, but another program appended to the old file right then:
-                   // what it appended is appended to the new one
-};
-
 /// One open file of the operating system. Move-only; the destructor closes it quietly.
 class OsFile {
  public:
@@ -135,9 +127,8 @@ class OsFile {
   bool HoldsSameBytesAs(const std::string& path, CallSite site);
 
  private:
-  friend Replacement ReplaceIfUnchanged(const std::string& temporary, const std::string& target,
-                                        const FileVersion& read, const BackupPlace* backup,
-                                        CallSite site);
+  friend bool ReplaceIfUnchanged(const std::string& temporary, const std::string& target,
+                                 const FileVersion& read, const BackupPlace* backup, CallSite site);
   OsFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   int fd_ = -1;
   std::string path_;
@@ -181,10 +172,11 @@ void ReplaceByRename(const std::string& temporary, const std::string& target, Ca
 /// lines another program appended to it in that moment are not lost. With a backup
 /// place, the old file is first given the backup's name as well (a hard link, or a
 /// copy where the file system or the system's rules refuse a link), atomically and
-/// only once it is known to be the file that was read: nothing is kept when the
-/// result is kTargetChanged.
-Replacement ReplaceIfUnchanged(const std::string& temporary, const std::string& target,
-                               const FileVersion& read, const BackupPlace* backup, CallSite site);
+/// only once it is known to be the file that was read. False when another program
+/// changed the target: then nothing is replaced and nothing is kept. What a program
+/// kept waiting by the rename appends to the old file is appended to the new one.
+bool ReplaceIfUnchanged(const std::string& temporary, const std::string& target,
+                        const FileVersion& read, const BackupPlace* backup, CallSite site);
 
 /// Keeps the bytes of `source`, the open file at `model`, at the backup place: written
 /// to a temporary file beside it with the permission bits and, where the system
