@@ -37,14 +37,6 @@ struct stat StatOf(const fs::path& path) {
   return info;
 }
 
-std::vector<std::string> Leftovers(const fs::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory))
-    if (entry.path().filename().string().find(".tolv-") != std::string::npos)
-      names.push_back(entry.path().filename().string());
-  return names;
-}
-
 const std::string kConfiguration =
     "BACKUP\r\nNOFILE,FILES.BBS\r\nUPDATE,New upload\r\nAREA,Uploads,UP\\,/U\r\n"
     "AREA,Sorted,SORT\\,/S/W\r\n";

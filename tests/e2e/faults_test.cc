@@ -32,14 +32,6 @@ std::string Report(std::string_view message) {
   return "\n" + std::string(message) + " in module TOLV0424 at address ";
 }
 
-std::vector<std::string> Leftovers(const fs::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory))
-    if (entry.path().filename().string().find(".tolv-") != std::string::npos)
-      names.push_back(entry.path().filename().string());
-  return names;
-}
-
 // The listing is written beside the old one; a full disk costs only the new text.
 TEST(Faults, FullDiskLeavesTheListingAsItWas) {
   TempDir work;

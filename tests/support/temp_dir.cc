@@ -83,4 +83,12 @@ CurrentDirectory::~CurrentDirectory() {
   std::filesystem::current_path(saved_, ignored);
 }
 
+std::vector<std::string> Leftovers(const std::filesystem::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    if (entry.path().filename().string().find(".tolv-") != std::string::npos)
+      names.push_back(entry.path().filename().string());
+  return names;
+}
+
 }  // namespace tolv::testing

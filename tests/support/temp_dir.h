@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolv::testing {
 
@@ -31,6 +32,9 @@ void WriteBytes(const std::filesystem::path& file, std::string_view bytes);
 void SetModified(const std::filesystem::path& file, std::string_view utc);
 /// Creates a sparse file of the size (parent folders created).
 void MakeSparse(const std::filesystem::path& file, long long size);
+/// The names of the temporary files that tolv makes beside the files it replaces
+/// (".NAME.tolv-XXXXXX") found in the folder.
+std::vector<std::string> Leftovers(const std::filesystem::path& directory);
 
 /// Runs the body with the current directory set to the folder, then goes back.
 class CurrentDirectory {
